@@ -1,0 +1,63 @@
+// Application shell: module-level state, window creation, Esc.
+#include "unit1.h"
+
+TForm1 *Form1 = nullptr;
+
+int ZoomLevel = 0;
+std::array<TImage *, 3> ClassPictures{};
+std::array<QList<TLabel *>, 3> LevelControls;
+bool ShowMacVariant = false;
+bool CodeWindowWanted = false;
+TControl *BaseView = nullptr;
+bool KeepClassDetails = false;
+bool DraggingClass = false;
+
+TForm1::TForm1(QWidget *parent) : TForm(parent) {}
+
+void Unit1::Initialize()
+{
+    ZoomLevel = 0;
+    ClassPictures = {};
+    for (auto &list : LevelControls)
+        list.clear();
+    ShowMacVariant = false;
+    CodeWindowWanted = false;
+    BaseView = nullptr;
+    MessageTicks = 0;
+    MessageBlinkOn = false;
+    KeepClassDetails = false;
+    DraggingClass = false;
+    RegisterLayout(QStringLiteral("TForm1"), &LoadForm1Layout);
+}
+
+void Unit1::Finalize()
+{
+    for (auto &list : LevelControls)
+        list.clear();
+}
+
+void TForm1::FormCreate(TObject *)
+{
+    BaseView = pnlBase;
+    SetBorderStyle(bsNone);
+    SetWindowState(wsMaximized);
+    BaseView->SetAlign(alClient);
+    pnlWorkspace->SetLeft(-10);
+    pnlWorkspace->SetTop(-10);
+    ShowStatusMessage(QStringLiteral("Press 'Esc' to quit."));
+    FillClassPictures();
+    FillLevelControls();
+    ApplyZoomLevel(0);
+    SetClassHighlight(false);
+    SyncMinimapMarker();
+    pnlMiniMap->DoubleBuffered = true;
+    pnlWorkspace->DoubleBuffered = true;
+}
+
+void TForm1::FormKeyPress(TObject *, char &Key)
+{
+    if (Key == 27)
+        Application->Terminate();
+}
+
+void TForm1::pnlWorkspaceClick(TObject *) {}

@@ -1,0 +1,94 @@
+// Navigation: the viewport onto the workspace, edge panning and the minimap.
+#include "unit1.h"
+
+#include "mouse.h"
+
+const long double MinimapScale = 1.6L;
+
+std::optional<QPoint> PointerPosIn(const TControl *Control)
+{
+    const std::optional<QPoint> screen = Mouse::CursorPos();
+    if (!screen)
+        return std::nullopt;
+    return *screen - Control->ClientOrigin();
+}
+
+int RightEdge(const TControl *Control) { return Control->Left() + Control->Width(); }
+int BottomEdge(const TControl *Control) { return Control->Top() + Control->Height(); }
+
+void TForm1::PanLeft()
+{
+    const int L = pnlWorkspace->Left();
+    if (L + EdgeStep < 0)
+        pnlWorkspace->SetLeft(L + EdgeStep);
+}
+
+void TForm1::PanRight()
+{
+    if (RightEdge(pnlWorkspace) - EdgeStep > BaseView->Width())
+        pnlWorkspace->SetLeft(pnlWorkspace->Left() - EdgeStep);
+}
+
+void TForm1::PanUp()
+{
+    const int T = pnlWorkspace->Top();
+    if (T + EdgeStep < 0)
+        pnlWorkspace->SetTop(T + EdgeStep);
+}
+
+void TForm1::PanDown()
+{
+    if (BottomEdge(pnlWorkspace) - EdgeStep > BaseView->Height())
+        pnlWorkspace->SetTop(pnlWorkspace->Top() - EdgeStep);
+}
+
+void TForm1::PanAtEdges()
+{
+    // One pointer query serves the whole tick: the tests cannot see the pointer move in
+    // between, and each query is a round trip to the display server.
+    // A pointer the platform cannot locate pans nothing; reading it as (0, 0) would drift
+    // the view to the workspace's top-left on its own.
+    if (const std::optional<QPoint> p = PointerPosIn(BaseView)) {
+        if (p->x() == 0)
+            PanLeft();
+        else if (p->x() == BaseView->ClientWidth() - 1)
+            PanRight();
+        if (p->y() == 0)
+            PanUp();
+        else if (p->y() == ClientHeight() - 1)
+            PanDown();
+    }
+    SyncMinimapMarker();
+}
+
+void TForm1::tmrPanTimer(TObject *) { PanAtEdges(); }
+
+void TForm1::SyncMinimapMarker()
+{
+    const long double mW = pnlMiniMap->Width();
+    const long double mH = pnlMiniMap->Height();
+    const long double wW = pnlWorkspace->Width();
+    const long double wH = pnlWorkspace->Height();
+    const long double L = pnlWorkspace->Left();
+    const long double T = pnlWorkspace->Top();
+    bvlViewer->SetLeft(static_cast<int>((mW / wW) * (-L) * MinimapScale));
+    bvlViewer->SetTop(static_cast<int>((mH / wH) * (-T) * MinimapScale));
+}
+
+void TForm1::imgMinimapClick(TObject *)
+{
+    const std::optional<QPoint> P = PointerPosIn(pnlMiniMap);
+    if (!P)
+        return;
+    bvlViewer->SetLeft(P->x() - bvlViewer->Width() / 2);
+    bvlViewer->SetTop(P->y() - bvlViewer->Height() / 2);
+    const long double mW = pnlMiniMap->Width();
+    const long double mH = pnlMiniMap->Height();
+    const long double wW = pnlWorkspace->Width();
+    const long double wH = pnlWorkspace->Height();
+    const long double markerLeft = bvlViewer->Left();
+    const long double markerTop = bvlViewer->Top();
+    pnlWorkspace->SetLeft(-static_cast<int>((markerLeft / MinimapScale) / (mW / wW)));
+    pnlWorkspace->SetTop(-static_cast<int>((markerTop / MinimapScale) / (mH / wH)));
+    SyncMinimapMarker();
+}

@@ -1,0 +1,84 @@
+// Zoom levels: the class picture and labels of each level, the platform sign and the code
+// editor at the top level.
+#include "unit1.h"
+
+void TForm1::FillClassPictures()
+{
+    ClassPictures = {imgClassSmall, imgClassMed, imgClassLarge};
+}
+
+void TForm1::SetLevelControls(int Level, const QList<TLabel *> &Labels)
+{
+    LevelControls[Level] = Labels;
+}
+
+void TForm1::FillLevelControls()
+{
+    SetLevelControls(1, {lblMed1, lblMed2, lblMed3, lblMed4, lblMed5, lblMed6});
+    SetLevelControls(2, {lblWin32, lblMac, lblScanner, lblOptions, lblExpose, lblMethod1,
+                         lblMethod2, lblMethod3, lblMethod4, lblMethod5, lblProc, lblProc1,
+                         lblProc2, lblProc3, lblFunc, lblFunc1});
+}
+
+void TForm1::ApplyZoomLevel(int Level)
+{
+    for (int i = 0; i <= 2; ++i) {
+        ClassPictures[i]->SetVisible(i == Level);
+        for (TLabel *label : LevelControls[i])
+            label->SetVisible(i == Level);
+    }
+    if (Level == 2) {
+        imgWin32->SetVisible(!ShowMacVariant);
+        lblWin32->SetVisible(!ShowMacVariant);
+        imgMac->SetVisible(ShowMacVariant);
+        lblMac->SetVisible(ShowMacVariant);
+    } else {
+        imgWin32->Hide();
+        lblWin32->Hide();
+        imgMac->Hide();
+        lblMac->Hide();
+    }
+    UpdateCodeWindow();
+}
+
+void TForm1::UpdateCodeWindow()
+{
+    if (ZoomLevel != 2)
+        mmoCodeWindow->Hide();
+    else
+        mmoCodeWindow->SetVisible(CodeWindowWanted);
+}
+
+void TForm1::Button1Click(TObject *)
+{
+    if (ZoomLevel != 2) {
+        ++ZoomLevel;
+        ApplyZoomLevel(ZoomLevel);
+    }
+}
+
+void TForm1::Button2Click(TObject *)
+{
+    if (ZoomLevel != 0) {
+        --ZoomLevel;
+        ApplyZoomLevel(ZoomLevel);
+    }
+}
+
+void TForm1::imgWin32Click(TObject *)
+{
+    ShowMacVariant = true;
+    ApplyZoomLevel(ZoomLevel);
+}
+
+void TForm1::imgMacClick(TObject *)
+{
+    ShowMacVariant = false;
+    ApplyZoomLevel(ZoomLevel);
+}
+
+void TForm1::lblMethod5Click(TObject *)
+{
+    CodeWindowWanted = !CodeWindowWanted;
+    UpdateCodeWindow();
+}

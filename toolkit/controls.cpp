@@ -1,0 +1,515 @@
+#include "controls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+#include <algorithm>
+
+// ---- TControl ---------------------------------------------------------------------------
+
+TControl::TControl(QWidget *self) : self_(self) {}
+
+TControl *TControl::FromWidget(QWidget *w) { return dynamic_cast<TControl *>(w); }
+
+TControl *TControl::ControlOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (auto *c = FromWidget(w))
+            return c;
+    }
+    return nullptr;
+}
+
+QMargins TControl::ParentInset() const
+{
+    auto *parent = self_->parentWidget();
+    auto *pc = parent ? FromWidget(parent) : nullptr;
+    return pc ? pc->ClientInset() : QMargins();
+}
+
+int TControl::Left() const { return self_->x() - ParentInset().left(); }
+int TControl::Top() const { return self_->y() - ParentInset().top(); }
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    const QMargins inset = ParentInset();
+    const QRect r(left + inset.left(), top + inset.top(), width, height);
+    if (self_->geometry() != r)
+        self_->setGeometry(r);
+}
+
+int TControl::ClientWidth() const
+{
+    const QMargins m = ClientInset();
+    return std::max(0, Width() - m.left() - m.right());
+}
+
+int TControl::ClientHeight() const
+{
+    const QMargins m = ClientInset();
+    return std::max(0, Height() - m.top() - m.bottom());
+}
+
+QPoint TControl::ClientOrigin() const
+{
+    const QMargins m = ClientInset();
+    return self_->mapToGlobal(QPoint(m.left(), m.top()));
+}
+
+void TControl::SetVisible(bool v)
+{
+    if (Visible() != v)
+        self_->setVisible(v);
+}
+
+void TControl::SetAlign(TAlign a)
+{
+    align_ = a;
+    if (auto *parent = self_->parentWidget()) {
+        if (auto *pc = FromWidget(parent))
+            pc->RealignChildren();
+    }
+}
+
+void TControl::SetAnchors(TAnchors a)
+{
+    anchors_ = a;
+    if (auto *parent = self_->parentWidget()) {
+        if (auto *pc = FromWidget(parent)) {
+            anchorRight_ = pc->ClientWidth() - (Left() + Width());
+            anchorBottom_ = pc->ClientHeight() - (Top() + Height());
+        }
+    }
+}
+
+void TControl::SetColor(TColor c) { color_ = c; }
+
+void TControl::RealignChildren()
+{
+    int top = 0;
+    int bottom = ClientHeight();
+    const int width = ClientWidth();
+    const int inner = dynamic_cast<class TPanel *>(self_) ? TPanel::kBevelWidth : 0;
+    const auto children = self_->children();
+    // Bottom-aligned controls take their rows first; the client-aligned one fills the rest.
+    for (QObject *o : children) {
+        auto *w = qobject_cast<QWidget *>(o);
+        auto *c = w ? FromWidget(w) : nullptr;
+        if (!c || c->Align() != alBottom)
+            continue;
+        bottom -= c->Height();
+        c->SetBounds(0, bottom, width, c->Height());
+    }
+    for (QObject *o : children) {
+        auto *w = qobject_cast<QWidget *>(o);
+        auto *c = w ? FromWidget(w) : nullptr;
+        if (!c)
+            continue;
+        if (c->Align() == alClient) {
+            c->SetBounds(inner, top + inner, width - 2 * inner, bottom - top - 2 * inner);
+        } else if (c->Align() == alNone) {
+            int l = c->Left(), t = c->Top(), cw = c->Width(), ch = c->Height();
+            if (c->Anchors() & akRight) {
+                if (c->Anchors() & akLeft)
+                    cw = width - c->anchorRight_ - l;
+                else
+                    l = width - c->anchorRight_ - cw;
+            }
+            if (c->Anchors() & akBottom) {
+                if (c->Anchors() & akTop)
+                    ch = ClientHeight() - c->anchorBottom_ - t;
+                else
+                    t = ClientHeight() - c->anchorBottom_ - ch;
+            }
+            c->SetBounds(l, t, cw, ch);
+        }
+    }
+}
+
+void TControl::MouseEnter()
+{
+    if (OnMouseEnter)
+        OnMouseEnter(self_);
+}
+
+void TControl::MouseLeave()
+{
+    if (OnMouseLeave)
+        OnMouseLeave(self_);
+}
+
+static TMouseButton ToButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    case Qt::BackButton: return mbExtra1;
+    case Qt::ForwardButton: return mbExtra2;
+    default: return mbLeft;
+    }
+}
+
+void TControl::DispatchMousePress(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        clickArmed_ = true;
+    if (OnMouseDown) {
+        const QPoint p = e->position().toPoint();
+        OnMouseDown(self_, ToButton(e->button()), e->modifiers(), p.x(), p.y());
+    }
+}
+
+void TControl::DispatchMouseRelease(QMouseEvent *e)
+{
+    const QPoint p = e->position().toPoint();
+    const bool click = e->button() == Qt::LeftButton && clickArmed_ && self_->rect().contains(p);
+    if (e->button() == Qt::LeftButton)
+        clickArmed_ = false;
+    if (OnMouseUp)
+        OnMouseUp(self_, ToButton(e->button()), e->modifiers(), p.x(), p.y());
+    if (click && OnClick)
+        OnClick(self_);
+}
+
+void TControl::DispatchMouseMove(QMouseEvent *e)
+{
+    if (OnMouseMove) {
+        const QPoint p = e->position().toPoint();
+        OnMouseMove(self_, e->modifiers(), p.x(), p.y());
+    }
+}
+
+bool TControl::DispatchKeyPress(QKeyEvent *e)
+{
+    if (!OnKeyPress)
+        return false;
+    char key = 0;
+    if (e->key() == Qt::Key_Escape)
+        key = 27;
+    else if (!e->text().isEmpty())
+        key = e->text().at(0).toLatin1();
+    if (key != 0)
+        OnKeyPress(self_, key);
+    return true;
+}
+
+// ---- TGraphicControl ---------------------------------------------------------------------
+
+TGraphicControl::TGraphicControl(QWidget *parent) : QWidget(parent), TControl(this) {}
+
+void TGraphicControl::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    Canvas.Begin(&p);
+    Paint();
+    Canvas.End();
+}
+
+// Mouse events stop at the control that takes the pointer; none reaches the parent.
+void TGraphicControl::mousePressEvent(QMouseEvent *e) { DispatchMousePress(e); }
+void TGraphicControl::mouseReleaseEvent(QMouseEvent *e) { DispatchMouseRelease(e); }
+void TGraphicControl::mouseMoveEvent(QMouseEvent *e) { DispatchMouseMove(e); }
+
+// ---- TLabel ------------------------------------------------------------------------------
+
+TLabel::TLabel(QWidget *parent) : TGraphicControl(parent) { setFont(DefaultFont()); }
+
+void TLabel::SetCaption(const QString &c)
+{
+    if (caption_ == c)
+        return;
+    caption_ = c;
+    AdjustSize();
+    update();
+}
+
+void TLabel::SetFont(const QFont &f)
+{
+    setFont(f);
+    AdjustSize();
+}
+
+void TLabel::SetFontColor(TColor c)
+{
+    fontColor_ = c;
+    update();
+}
+
+void TLabel::SetColor(TColor c)
+{
+    if (Color() == c)
+        return;
+    TControl::SetColor(c);
+    update();
+}
+
+void TLabel::AdjustSize()
+{
+    if (Align() != alNone)
+        return;
+    const QFontMetrics fm(font());
+    const QStringList lines = caption_.split(QStringLiteral("\r\n"));
+    int w = 0;
+    for (const QString &line : lines)
+        w = std::max(w, fm.horizontalAdvance(line));
+    SetBounds(Left(), Top(), w, fm.height() * int(lines.size()));
+}
+
+void TLabel::Paint()
+{
+    QPainter &p = *Canvas.Painter();
+    if (Color() != clNone)
+        p.fillRect(rect(), ColorToQColor(Color()));
+    p.setPen(ColorToQColor(fontColor_));
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    int y = 0;
+    for (const QString &line : caption_.split(QStringLiteral("\r\n"))) {
+        p.drawText(0, y + fm.ascent(), line);
+        y += fm.height();
+    }
+}
+
+// ---- TImage ------------------------------------------------------------------------------
+
+TImage::TImage(QWidget *parent) : TGraphicControl(parent) {}
+
+void TImage::SetPicture(const QPixmap &p)
+{
+    picture_ = p;
+    update();
+}
+
+void TImage::SetStretch(bool s)
+{
+    if (stretch_ == s)
+        return;
+    stretch_ = s;
+    update();
+}
+
+void TImage::Paint()
+{
+    if (picture_.isNull())
+        return;
+    QPainter &p = *Canvas.Painter();
+    if (stretch_) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(rect(), picture_);
+    } else {
+        p.drawPixmap(0, 0, picture_);
+    }
+}
+
+// ---- TBevel ------------------------------------------------------------------------------
+
+void TBevel::Paint()
+{
+    // Lowered box: shadow on the outer top-left, light on the inner one.
+    QPainter &p = *Canvas.Painter();
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    p.setPen(QColor(160, 160, 160));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::white);
+    p.drawRect(r.adjusted(1, 1, 0, 0));
+}
+
+// ---- TWinControl -------------------------------------------------------------------------
+
+TWinControl::TWinControl(QWidget *parent) : QWidget(parent), TControl(this)
+{
+    // Opaque: Qt can then scroll a moved container by copying pixels.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    SetColor(clBtnFace);
+}
+
+void TWinControl::SetColor(TColor c)
+{
+    TControl::SetColor(c);
+    update();
+}
+
+void TWinControl::resizeEvent(QResizeEvent *) { RealignChildren(); }
+void TWinControl::mousePressEvent(QMouseEvent *e) { DispatchMousePress(e); }
+void TWinControl::mouseReleaseEvent(QMouseEvent *e) { DispatchMouseRelease(e); }
+void TWinControl::mouseMoveEvent(QMouseEvent *e) { DispatchMouseMove(e); }
+
+void TWinControl::keyPressEvent(QKeyEvent *e)
+{
+    DispatchKeyPress(e);
+    e->accept();
+}
+
+// ---- TPanel ------------------------------------------------------------------------------
+
+TPanel::TPanel(QWidget *parent) : TWinControl(parent) {}
+
+void TPanel::SetBorderStyle(TBorderStyle b)
+{
+    border_ = b;
+    RealignChildren();
+    update();
+}
+
+QMargins TPanel::ClientInset() const
+{
+    return border_ == bsSingle ? QMargins(2, 2, 2, 2) : QMargins();
+}
+
+void TPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ColorToQColor(Color()));
+    if (border_ == bsSingle) {
+        const QRect r = rect().adjusted(0, 0, -1, -1);
+        p.setPen(QColor(160, 160, 160));
+        p.drawRect(r);
+        p.setPen(QColor(105, 105, 105));
+        p.drawRect(r.adjusted(1, 1, -1, -1));
+    }
+}
+
+// ---- TGroupBox ---------------------------------------------------------------------------
+
+TGroupBox::TGroupBox(QWidget *parent) : TWinControl(parent) { setFont(DefaultFont()); }
+
+void TGroupBox::SetCaption(const QString &c)
+{
+    caption_ = c;
+    update();
+}
+
+QMargins TGroupBox::ClientInset() const { return QMargins(2, 16, 2, 2); }
+
+void TGroupBox::paintEvent(QPaintEvent *e)
+{
+    QPainter p(this);
+    p.fillRect(e->rect(), ColorToQColor(Color()));
+    const QFontMetrics fm(font());
+    const int frameTop = fm.height() / 2;
+    const QRect r = rect().adjusted(0, frameTop, -1, -1);
+    p.setPen(QColor(160, 160, 160));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::white);
+    p.drawRect(r.adjusted(1, 1, 0, 0));
+    if (!caption_.isEmpty()) {
+        const QRect text(8, 0, fm.horizontalAdvance(caption_) + 4, fm.height());
+        p.fillRect(text, ColorToQColor(Color()));
+        p.setPen(Qt::black);
+        p.drawText(text.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, caption_);
+    }
+}
+
+// ---- TButton -----------------------------------------------------------------------------
+
+TButton::TButton(QWidget *parent) : QPushButton(parent), TControl(this)
+{
+    setFont(DefaultFont());
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (OnClick)
+            OnClick(this);
+    });
+}
+
+void TButton::keyPressEvent(QKeyEvent *e)
+{
+    DispatchKeyPress(e);
+    QPushButton::keyPressEvent(e);
+    // Keys stay with the focused control, as the form's key handling expects.
+    e->accept();
+}
+
+// ---- TMemo -------------------------------------------------------------------------------
+
+TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), TControl(this)
+{
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QStringList TMemo::Lines() const { return toPlainText().split(QLatin1Char('\n')); }
+void TMemo::SetLines(const QStringList &lines) { setPlainText(lines.join(QLatin1Char('\n'))); }
+
+void TMemo::SetFont(const QFont &f, TColor color)
+{
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, ColorToQColor(color));
+    setPalette(pal);
+}
+
+void TMemo::keyPressEvent(QKeyEvent *e)
+{
+    QPlainTextEdit::keyPressEvent(e);
+    e->accept();
+}
+
+// ---- TPointerTracker ---------------------------------------------------------------------
+
+TPointerTracker::TPointerTracker(QWidget *root) : QObject(root), root_(root)
+{
+    qApp->installEventFilter(this);
+}
+
+QWidget *TPointerTracker::ControlAt(const QPoint &windowPos) const
+{
+    QWidget *w = root_->childAt(windowPos);
+    auto *c = w ? TControl::ControlOf(w) : nullptr;
+    return c ? c->Widget() : root_;
+}
+
+void TPointerTracker::Retarget(QWidget *w)
+{
+    if (w == hot_)
+        return;
+    QPointer<QWidget> old = hot_;
+    hot_ = w;
+    if (auto *c = old ? TControl::FromWidget(old) : nullptr)
+        c->MouseLeave();
+    if (auto *c = w ? TControl::FromWidget(w) : nullptr)
+        c->MouseEnter();
+}
+
+bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != root_->windowHandle())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint pos = me->position().toPoint();
+        if (!captured_)
+            Retarget(ControlAt(pos));
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (me->buttons() == Qt::NoButton && captured_) {
+                captured_ = false;
+                // The released control keeps the pointer until this release is delivered.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, pos] {
+                        if (!captured_)
+                            Retarget(ControlAt(pos));
+                    },
+                    Qt::QueuedConnection);
+            }
+        } else if (me->buttons() != Qt::NoButton) {
+            captured_ = true;
+        }
+        break;
+    }
+    case QEvent::Leave:
+        if (!captured_)
+            Retarget(nullptr);
+        break;
+    default:
+        break;
+    }
+    return false;
+}

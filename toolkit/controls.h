@@ -1,0 +1,274 @@
+#pragma once
+// The control vocabulary the form is written in, on top of Qt Widgets. Only what Qt does not
+// give as the form expects lives here: client coordinates inside frames, own-flag visibility,
+// alignment and anchors, clicks that need press and release on the same control, keys that do
+// not travel to parent controls, and pointer enter/leave delivered from the event loop.
+
+#include "graphics.h"
+
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QMouseEvent;
+class QKeyEvent;
+
+using TObject = QObject;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
+using TShiftState = Qt::KeyboardModifiers;
+
+using TNotifyEvent = std::function<void(TObject *)>;
+using TKeyPressEvent = std::function<void(TObject *, char &)>;
+using TMouseEvent = std::function<void(TObject *, TMouseButton, TShiftState, int, int)>;
+using TMouseMoveEvent = std::function<void(TObject *, TShiftState, int, int)>;
+
+// Values follow the classic toolkit's enumerations, so value 5 is alClient.
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAnchorKind { akTop = 1, akLeft = 2, akRight = 4, akBottom = 8 };
+using TAnchors = int;
+enum TBorderStyle { bsNone, bsSingle };
+
+// Mixed into every control widget. Left and Top count from the parent's client area, which
+// for a framed parent (group box, bordered panel) lies inside the frame.
+class TControl {
+public:
+    explicit TControl(QWidget *self);
+    virtual ~TControl() = default;
+    TControl(const TControl &) = delete;
+    TControl &operator=(const TControl &) = delete;
+
+    QWidget *Widget() const { return self_; }
+    static TControl *FromWidget(QWidget *w);
+    // The innermost control that holds w (w itself, or an ancestor).
+    static TControl *ControlOf(QWidget *w);
+
+    QString Name() const { return self_->objectName(); }
+    int Left() const;
+    int Top() const;
+    int Width() const { return self_->width(); }
+    int Height() const { return self_->height(); }
+    void SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+    void SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+    void SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+    void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+    void SetBounds(int left, int top, int width, int height);
+
+    // Client area: the part inside the control's own frame; its children are placed in it.
+    virtual QMargins ClientInset() const { return {}; }
+    int ClientWidth() const;
+    int ClientHeight() const;
+    // Screen position of the client area's top-left corner.
+    QPoint ClientOrigin() const;
+
+    // The control's own visibility flag, whatever its parents show.
+    bool Visible() const { return !self_->isHidden(); }
+    void SetVisible(bool v);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign a);
+    TAnchors Anchors() const { return anchors_; }
+    // Right and bottom anchors keep the distance to the parent's edge that holds now.
+    void SetAnchors(TAnchors a);
+
+    TColor Color() const { return color_; }
+    virtual void SetColor(TColor c);
+
+    int TabOrder = -1;
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TKeyPressEvent OnKeyPress;
+
+    // Delivered by TPointerTracker, from the event loop.
+    void MouseEnter();
+    void MouseLeave();
+
+    // Lays out the aligned and anchored children of this control.
+    void RealignChildren();
+
+protected:
+    // Shared by the Qt event overrides of the control classes.
+    void DispatchMousePress(QMouseEvent *e);
+    void DispatchMouseRelease(QMouseEvent *e);
+    void DispatchMouseMove(QMouseEvent *e);
+    // Returns true when a key handler is bound and has seen the key.
+    bool DispatchKeyPress(QKeyEvent *e);
+
+private:
+    QMargins ParentInset() const;
+    QWidget *self_;
+    TAlign align_ = alNone;
+    TAnchors anchors_ = akLeft | akTop;
+    int anchorRight_ = 0;
+    int anchorBottom_ = 0;
+    TColor color_ = clNone;
+    bool clickArmed_ = false;
+};
+
+// A windowless control painted by its parent: no background of its own, so whatever lies
+// beneath shows through, and it takes the pointer over its whole rectangle.
+class TGraphicControl : public QWidget, public TControl {
+    Q_OBJECT
+public:
+    explicit TGraphicControl(QWidget *parent);
+    TCanvas Canvas;
+    void Invalidate() { update(); }
+
+protected:
+    virtual void Paint() {}
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+};
+
+// Caption text in its font; sizes itself to the text unless aligned. Transparent until it
+// is given a colour.
+class TLabel : public TGraphicControl {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget *parent);
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &c);
+    void SetFont(const QFont &f);
+    void SetFontColor(TColor c);
+    void SetColor(TColor c) override;
+
+protected:
+    void Paint() override;
+
+private:
+    void AdjustSize();
+    QString caption_;
+    TColor fontColor_ = clBlack;
+};
+
+// A picture at natural size from the top-left corner, or stretched over the whole control.
+class TImage : public TGraphicControl {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget *parent);
+    void SetPicture(const QPixmap &p);
+    const QPixmap &Picture() const { return picture_; }
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool s);
+
+protected:
+    void Paint() override;
+
+private:
+    QPixmap picture_;
+    bool stretch_ = false;
+};
+
+// A sunken rectangular outline with nothing inside.
+class TBevel : public TGraphicControl {
+    Q_OBJECT
+public:
+    using TGraphicControl::TGraphicControl;
+
+protected:
+    void Paint() override;
+};
+
+// Common ground of the windowed containers: opaque background, aligned children.
+class TWinControl : public QWidget, public TControl {
+    Q_OBJECT
+public:
+    explicit TWinControl(QWidget *parent);
+    void SetColor(TColor c) override;
+    bool DoubleBuffered = false;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+class TPanel : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget *parent);
+    TBorderStyle BorderStyle() const { return border_; }
+    void SetBorderStyle(TBorderStyle b);
+    QMargins ClientInset() const override;
+    // Aligned children sit inside the panel's one-pixel raised bevel.
+    static constexpr int kBevelWidth = 1;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    TBorderStyle border_ = bsNone;
+};
+
+class TGroupBox : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TGroupBox(QWidget *parent);
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &c);
+    QMargins ClientInset() const override;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    QString caption_;
+};
+
+class TButton : public QPushButton, public TControl {
+    Q_OBJECT
+public:
+    explicit TButton(QWidget *parent);
+    void SetCaption(const QString &c) { setText(c); }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+// Plain editable text; keeps every key to itself.
+class TMemo : public QPlainTextEdit, public TControl {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget *parent);
+    QStringList Lines() const;
+    void SetLines(const QStringList &lines);
+    void SetFont(const QFont &f, TColor color);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+// Keeps pointer enter and leave for the form's controls coming from real pointer events, as
+// the form's handlers expect: the control under the pointer is found at each pointer event,
+// leave goes to the previous control before enter goes to the new one, and nothing is
+// delivered from inside Show or Hide. While a button is held the pressed control keeps the
+// pointer; on release the control under the pointer is found again.
+class TPointerTracker : public QObject {
+    Q_OBJECT
+public:
+    explicit TPointerTracker(QWidget *root);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QWidget *Hot() const { return hot_; }
+
+private:
+    QWidget *ControlAt(const QPoint &windowPos) const;
+    void Retarget(QWidget *w);
+    QWidget *root_;
+    QPointer<QWidget> hot_;
+    bool captured_ = false;
+};

@@ -1,0 +1,56 @@
+#include "editor.h"
+
+#include <QKeyEvent>
+
+TSynFreePascalSyn::TSynFreePascalSyn(QObject *owner) : QsciLexerPascal(owner) {}
+
+TSynMemo::TSynMemo(QWidget *parent) : QsciScintilla(parent), TControl(this)
+{
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    setUtf8(true);
+    setPaper(Qt::white);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+QStringList TSynMemo::Lines() const { return text().split(QLatin1Char('\n')); }
+void TSynMemo::SetLines(const QStringList &lines) { setText(lines.join(QLatin1Char('\n'))); }
+
+void TSynMemo::SetCodeFont(const QFont &f)
+{
+    font_ = f;
+    setFont(f);
+    if (auto *l = lexer())
+        l->setFont(f);
+}
+
+void TSynMemo::SetHighlighter(TSynFreePascalSyn *h)
+{
+    if (h) {
+        h->setDefaultFont(font_);
+        h->setFont(font_);
+        QFont bold = font_;
+        bold.setBold(true);
+        h->setFont(bold, QsciLexerPascal::Keyword);
+        h->setPaper(Qt::white);
+    }
+    setLexer(h);
+}
+
+void TSynMemo::SetGutter(int width, int foldingWidth)
+{
+    // Margin 0 would show line numbers; the gutter here is the folding column alone.
+    setMarginWidth(0, 0);
+    setMarginWidth(1, std::max(0, width - foldingWidth));
+    setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
+    setMarginWidth(2, foldingWidth);
+}
+
+void TSynMemo::keyPressEvent(QKeyEvent *e)
+{
+    QsciScintilla::keyPressEvent(e);
+    // Keys stay with the editor, Esc included.
+    e->accept();
+}

@@ -1,0 +1,189 @@
+#include "forms.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+
+// ---- TTimer ------------------------------------------------------------------------------
+
+TTimer::TTimer(QObject *owner) : QObject(owner)
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (OnTimer)
+            OnTimer(this);
+    });
+    Update();
+}
+
+void TTimer::SetInterval(int ms)
+{
+    if (interval_ == ms)
+        return;
+    interval_ = ms;
+    Update();
+}
+
+void TTimer::SetEnabled(bool e)
+{
+    if (enabled_ == e)
+        return;
+    enabled_ = e;
+    Update();
+}
+
+int TTimer::EffectivePeriod() const { return std::max(interval_, kShortestPeriodMs); }
+
+void TTimer::Update()
+{
+    if (enabled_ && interval_ > 0) {
+        if (!timer_.isActive() || timer_.interval() != EffectivePeriod())
+            timer_.start(EffectivePeriod());
+    } else {
+        timer_.stop();
+    }
+}
+
+// ---- TForm -------------------------------------------------------------------------------
+
+TForm::TForm(QWidget *parent) : TWinControl(parent), tracker_(new TPointerTracker(this))
+{
+    setFont(DefaultFont());
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(true);
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetBorderStyle(TBorderStyle b)
+{
+    borderStyle_ = b;
+    setWindowFlag(Qt::FramelessWindowHint, b == bsNone);
+    ApplyWindowState();
+}
+
+void TForm::SetWindowState(TWindowState s)
+{
+    windowState_ = s;
+    ApplyWindowState();
+}
+
+void TForm::ApplyWindowState()
+{
+    if (windowState_ != wsMaximized && windowState_ != wsFullScreen)
+        return;
+    // A borderless maximised window covers the whole screen, panels included: on X11 that is
+    // the full-screen state. Without a window manager no state is honoured, so the window
+    // also takes the screen's geometry itself.
+    const bool coverScreen = borderStyle_ == bsNone || windowState_ == wsFullScreen;
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    if (coverScreen) {
+        setWindowState(Qt::WindowFullScreen);
+        setGeometry(screen->geometry());
+    } else {
+        setWindowState(Qt::WindowMaximized);
+        setGeometry(screen->availableGeometry());
+    }
+}
+
+void TForm::DoCreate()
+{
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TForm::ShowAsDesigned()
+{
+    ApplyWindowState();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm::keyPressEvent(QKeyEvent *e)
+{
+    DispatchKeyPress(e);
+    e->accept();
+}
+
+// ---- registries --------------------------------------------------------------------------
+
+static std::map<QString, TLayoutLoader> &Layouts()
+{
+    static std::map<QString, TLayoutLoader> layouts;
+    return layouts;
+}
+
+void RegisterLayout(const QString &className, TLayoutLoader loader) { Layouts()[className] = loader; }
+
+TLayoutLoader FindLayout(const QString &className)
+{
+    const auto it = Layouts().find(className);
+    return it == Layouts().end() ? nullptr : it->second;
+}
+
+static std::vector<TRegisteredPackage> &Packages()
+{
+    static std::vector<TRegisteredPackage> packages;
+    return packages;
+}
+
+const std::vector<TRegisteredPackage> &RegisteredPackages() { return Packages(); }
+
+void RegisterPackage(const QString &name, void (*registerProc)())
+{
+    auto &list = Packages();
+    const auto same = [&](const TRegisteredPackage &p) { return p.name == name; };
+    if (std::none_of(list.begin(), list.end(), same))
+        list.push_back({name, registerProc});
+}
+
+static std::map<QString, QStringList> &Palette()
+{
+    static std::map<QString, QStringList> palette;
+    return palette;
+}
+
+void RegisterUnit(const QString &, void (*registerProc)())
+{
+    if (registerProc)
+        registerProc();
+}
+
+void RegisterComponents(const QString &page, const QStringList &classNames)
+{
+    QStringList &list = Palette()[page];
+    for (const QString &c : classNames) {
+        if (!list.contains(c))
+            list.append(c);
+    }
+}
+
+const std::map<QString, QStringList> &PaletteComponents() { return Palette(); }
+
+// ---- TApplication ------------------------------------------------------------------------
+
+TApplication *Application = nullptr;
+
+QString TApplication::Title() const { return QGuiApplication::applicationDisplayName(); }
+void TApplication::SetTitle(const QString &t) { QGuiApplication::setApplicationDisplayName(t); }
+
+void TApplication::Initialize() { QApplication::setFont(DefaultFont()); }
+
+int TApplication::Run()
+{
+    if (mainForm_)
+        mainForm_->ShowAsDesigned();
+    if (terminated_)
+        return 0;
+    return QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Timers, the form, the application object and the registries the program records itself in.
+
+#include "controls.h"
+
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <vector>
+
+// The platform's timer: it delivers at most one tick per screen frame, however short the
+// interval asked for, as the desktop this program was designed on did. Longer intervals are
+// kept as asked.
+class TTimer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kShortestPeriodMs = 16;
+
+    explicit TTimer(QObject *owner);
+    int Interval() const { return interval_; }
+    void SetInterval(int ms);
+    bool Enabled() const { return enabled_; }
+    // Enabling a running timer changes nothing: its cadence goes on undisturbed.
+    void SetEnabled(bool e);
+    // The period the platform really delivers ticks at.
+    int EffectivePeriod() const;
+    TNotifyEvent OnTimer;
+
+private:
+    void Update();
+    QTimer timer_;
+    int interval_ = 1000;
+    bool enabled_ = true;
+};
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized, wsFullScreen };
+
+class TForm : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget *parent = nullptr);
+    ~TForm() override;
+
+    void SetCaption(const QString &c) { setWindowTitle(c); }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle b);
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState s);
+    TNotifyEvent OnCreate;
+    TPointerTracker *PointerTracker() const { return tracker_; }
+
+    // Runs OnCreate once all components exist.
+    void DoCreate();
+    // The state the window takes when it is shown.
+    void ShowAsDesigned();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void ApplyWindowState();
+    TBorderStyle borderStyle_ = bsSingle;
+    TWindowState windowState_ = wsNormal;
+    TPointerTracker *tracker_;
+};
+
+// Built-in layouts, found by the class name of the form they build.
+using TLayoutLoader = void (*)(TForm &form);
+void RegisterLayout(const QString &className, TLayoutLoader loader);
+TLayoutLoader FindLayout(const QString &className);
+
+// Design-time records: packages a design environment could load, and the palette pages
+// their components would go on. The running program records them and never calls them.
+struct TRegisteredPackage {
+    QString name;
+    void (*registerProc)();
+};
+const std::vector<TRegisteredPackage> &RegisteredPackages();
+void RegisterPackage(const QString &name, void (*registerProc)());
+void RegisterUnit(const QString &unitName, void (*registerProc)());
+void RegisterComponents(const QString &page, const QStringList &classNames);
+const std::map<QString, QStringList> &PaletteComponents();
+
+class TApplication {
+public:
+    TApplication() = default;
+    QString Title() const;
+    void SetTitle(const QString &t);
+    void Initialize();
+    template <class F> void CreateForm(F *&reference)
+    {
+        auto *form = new F();
+        reference = form;
+        if (!mainForm_)
+            mainForm_.reset(form);
+        if (auto loader = FindLayout(F::staticMetaObject.className()))
+            loader(*form);
+        form->DoCreate();
+    }
+    TForm *MainForm() const { return mainForm_.get(); }
+    // Shows the main form and runs the event loop until Terminate.
+    int Run();
+    // Only asks: the loop ends once the event being handled returns.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    // Destroys the main form and its components.
+    void DestroyForms() { mainForm_.reset(); }
+
+private:
+    std::unique_ptr<TForm> mainForm_;
+    bool terminated_ = false;
+};
+
+extern TApplication *Application;

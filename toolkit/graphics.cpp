@@ -1,0 +1,50 @@
+#include "graphics.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+QColor ColorToQColor(TColor c)
+{
+    if (c == clBtnFace)
+        return QGuiApplication::palette().color(QPalette::Button);
+    if (c == clWindow)
+        return QGuiApplication::palette().color(QPalette::Base);
+    if (c == clNone)
+        return Qt::transparent;
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+QFont DefaultFont()
+{
+    // The layout was designed with an 11-pixel sans user-interface font; Liberation Sans has
+    // Arial's metrics, which keeps the captions at their designed widths.
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(11);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+QFont CourierNewFont(TFontStyle style)
+{
+    // fontconfig maps "Courier New" to Liberation Mono, which has the same metrics.
+    QFont f(QStringLiteral("Courier New"));
+    f.setPixelSize(13);
+    f.setFixedPitch(true);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setBold(style == TFontStyle::Bold);
+    f.setUnderline(style == TFontStyle::Underline);
+    return f;
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    if (painter_) {
+        QPen pen(ColorToQColor(Pen.Color()));
+        pen.setWidth(Pen.Width());
+        pen.setCapStyle(Qt::FlatCap);
+        painter_->setPen(pen);
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->drawLine(penPos_, QPoint(x, y));
+    }
+    penPos_ = QPoint(x, y);
+}
