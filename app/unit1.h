@@ -145,3 +145,5 @@ void Finalize();
 
 // Builds TForm1 from the built-in layout (app/resources/form1_layout.cpp).
 void LoadForm1Layout(TForm &form);
+// Makes the built-in pictures available before any layout is read.
+void InitPictureResources();

@@ -3,10 +3,20 @@
 
 #include <QScreen>
 
+Q_DECLARE_METATYPE(std::optional<QPoint>)
+
 class TestShell : public QObject {
     Q_OBJECT
 private slots:
     void startState();
+    void escEndsOnlyFromBoundControls_data();
+    void escEndsOnlyFromBoundControls();
+    void focusAtStartTakesEsc();
+    void workspaceClickDoesNothing();
+    void panTick_data();
+    void panTick();
+    void reachableRange();
+    void markerFollowsEveryTick();
 };
 
 void TestShell::startState()
@@ -14,9 +24,163 @@ void TestShell::startState()
     FormFixture f;
     QCOMPARE(f.Offset(), QPoint(-10, -10));
     QCOMPARE(f.form->BorderStyle(), bsNone);
+    QVERIFY(f.form->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(f.form->WindowState(), wsMaximized);
     QCOMPARE(f.form->geometry(), QGuiApplication::primaryScreen()->geometry());
     QCOMPARE(BaseView, static_cast<TControl *>(f.form->pnlBase));
+    QCOMPARE(Application->Title(), QStringLiteral("Quillmere"));
+    // The viewport fills the window above the 14-row status strip.
+    QCOMPARE(f.form->pnlBase->geometry(),
+             QRect(0, 0, f.form->width(), f.form->height() - 14));
+    QCOMPARE(f.form->lblMsg->geometry(),
+             QRect(0, f.form->height() - 14, f.form->width(), 14));
+    QVERIFY(f.form->tmrPan->Enabled());
+    QCOMPARE(f.form->tmrPan->Interval(), 1);
+    QVERIFY(f.form->pnlWorkspace->DoubleBuffered && f.form->pnlMiniMap->DoubleBuffered);
+    QVERIFY(f.form->pnlWorkspace->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+void TestShell::escEndsOnlyFromBoundControls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("ends");
+    for (const char *name : {"Form1", "pnlWorkspace", "Button1", "Button2"}) {
+        QTest::addRow("Esc on %s", name) << name << int(Qt::Key_Escape) << true;
+        QTest::addRow("A on %s", name) << name << int(Qt::Key_A) << false;
+        QTest::addRow("Enter on %s", name) << name << int(Qt::Key_Return) << false;
+    }
+    for (const char *name : {"mmoComments", "mmoCodeWindow", "pnlBase"})
+        QTest::addRow("Esc on %s", name) << name << int(Qt::Key_Escape) << false;
+}
+
+void TestShell::escEndsOnlyFromBoundControls()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, ends);
+    FormFixture f;
+    f.form->mmoCodeWindow->Show();
+    f.form->mmoComments->Show();
+    auto *w = control == "Form1" ? f.form : f.form->findChild<QWidget *>(control);
+    QVERIFY(w);
+    QTest::keyClick(w, Qt::Key(key));
+    QCOMPARE(Application->Terminated(), ends);
+}
+
+void TestShell::focusAtStartTakesEsc()
+{
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.form->Button1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(Application->Terminated());
+}
+
+void TestShell::workspaceClickDoesNothing()
+{
+    FormFixture f;
+    const QPoint before = f.Offset();
+    // Bare workspace, away from every control.
+    const QPoint at = f.form->pnlWorkspace->mapFrom(f.form, QPoint(700, 100));
+    QTest::mouseClick(f.form->pnlWorkspace, Qt::LeftButton, {}, at);
+    QCOMPARE(f.Offset(), before);
+    QVERIFY(!Application->Terminated());
+}
+
+// Positions are in the viewport's client coordinates; "unknown" means the platform cannot
+// report the pointer.
+void TestShell::panTick_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<std::optional<QPoint>>("pointer");
+    QTest::addColumn<QPoint>("expected");
+    const QSize designed(1216, 679); // viewport 1216 x 665
+    const auto at = [](int x, int y) { return std::optional<QPoint>(QPoint(x, y)); };
+    QTest::newRow("right column") << designed << QPoint(-10, -10) << at(1215, 300) << QPoint(-30, -10);
+    QTest::newRow("one in from right") << designed << QPoint(-10, -10) << at(1214, 300) << QPoint(-10, -10);
+    QTest::newRow("left column at -10") << designed << QPoint(-10, -10) << at(0, 300) << QPoint(-10, -10);
+    QTest::newRow("left column at -50") << designed << QPoint(-50, -10) << at(0, 300) << QPoint(-30, -10);
+    QTest::newRow("one in from left") << designed << QPoint(-50, -50) << at(1, 300) << QPoint(-50, -50);
+    QTest::newRow("top row") << designed << QPoint(-10, -50) << at(600, 0) << QPoint(-10, -30);
+    QTest::newRow("one in from top") << designed << QPoint(-10, -50) << at(600, 1) << QPoint(-10, -50);
+    QTest::newRow("viewport bottom row") << designed << QPoint(-10, -10) << at(600, 664) << QPoint(-10, -10);
+    QTest::newRow("window bottom row") << designed << QPoint(-10, -10) << at(600, 678) << QPoint(-10, -30);
+    QTest::newRow("one above window bottom") << designed << QPoint(-10, -10) << at(600, 677) << QPoint(-10, -10);
+    QTest::newRow("bottom-right corner") << designed << QPoint(-10, -10) << at(1215, 678) << QPoint(-30, -30);
+    QTest::newRow("top-left corner") << designed << QPoint(-50, -50) << at(0, 0) << QPoint(-30, -30);
+    QTest::newRow("right end") << designed << QPoint(-1890, -10) << at(1215, 300) << QPoint(-1890, -10);
+    QTest::newRow("last right step") << designed << QPoint(-1870, -10) << at(1215, 300) << QPoint(-1890, -10);
+    QTest::newRow("bottom end") << designed << QPoint(-10, -1150) << at(600, 678) << QPoint(-10, -1150);
+    QTest::newRow("last bottom step") << designed << QPoint(-10, -1130) << at(600, 678) << QPoint(-10, -1150);
+    QTest::newRow("viewport 3084 wide") << QSize(3084, 679) << QPoint(-10, -10) << at(3083, 300) << QPoint(-10, -10);
+    QTest::newRow("viewport 3083 wide") << QSize(3083, 679) << QPoint(-10, -10) << at(3082, 300) << QPoint(-30, -10);
+    QTest::newRow("viewport 1790 high") << QSize(1216, 1804) << QPoint(-10, -10) << at(600, 1803) << QPoint(-10, -10);
+    QTest::newRow("viewport width 1, at -10") << QSize(1, 679) << QPoint(-10, -10) << at(0, 300) << QPoint(-10, -10);
+    QTest::newRow("viewport width 1, at -50") << QSize(1, 679) << QPoint(-50, -10) << at(0, 300) << QPoint(-30, -10);
+    QTest::newRow("positive Left walks back") << designed << QPoint(404, 264) << at(1215, 678) << QPoint(384, 244);
+    QTest::newRow("positive Left stays") << designed << QPoint(404, 264) << at(0, 0) << QPoint(404, 264);
+    QTest::newRow("right edge inside viewport") << designed << QPoint(-2000, -10) << at(1215, 300) << QPoint(-2000, -10);
+    QTest::newRow("left from beyond far end") << designed << QPoint(-2000, -10) << at(0, 300) << QPoint(-1980, -10);
+    QTest::newRow("beside the window, top row") << designed << QPoint(-10, -50) << at(1400, 0) << QPoint(-10, -30);
+    QTest::newRow("beside the window, mid height") << designed << QPoint(-10, -50) << at(1400, 300) << QPoint(-10, -50);
+    QTest::newRow("pointer unknown") << designed << QPoint(-50, -50) << std::optional<QPoint>() << QPoint(-50, -50);
+}
+
+void TestShell::panTick()
+{
+    QFETCH(QSize, window);
+    QFETCH(QPoint, start);
+    QFETCH(std::optional<QPoint>, pointer);
+    QFETCH(QPoint, expected);
+    FormFixture f;
+    f.form->setGeometry(QRect(QPoint(0, 0), window));
+    QCOMPARE(BaseView->Width(), window.width());
+    QCOMPARE(BaseView->Height(), window.height() - 14);
+    f.SetOffset(start);
+    if (pointer)
+        f.PointAt(BaseView, *pointer);
+    else
+        f.pointer.reset();
+    f.form->tmrPanTimer(f.form->tmrPan);
+    QCOMPARE(f.Offset(), expected);
+}
+
+void TestShell::reachableRange()
+{
+    FormFixture f;
+    f.form->setGeometry(0, 0, 1216, 679);
+    QSet<int> lefts, tops;
+    f.PointAt(BaseView, {1215, 678});
+    for (int i = 0; i < 200; ++i) {
+        f.form->PanAtEdges();
+        lefts.insert(f.Offset().x());
+        tops.insert(f.Offset().y());
+    }
+    QCOMPARE(f.Offset(), QPoint(-1890, -1150));
+    QCOMPARE(RightEdge(f.form->pnlWorkspace), 1224);
+    QCOMPARE(BottomEdge(f.form->pnlWorkspace), 670);
+    f.PointAt(BaseView, {0, 0});
+    for (int i = 0; i < 200; ++i)
+        f.form->PanAtEdges();
+    QCOMPARE(f.Offset(), QPoint(-10, -10));
+    for (int v : lefts)
+        QCOMPARE((v + 10) % 20, 0);
+    QCOMPARE(*std::min_element(lefts.begin(), lefts.end()), -1890);
+    QCOMPARE(*std::min_element(tops.begin(), tops.end()), -1150);
+}
+
+void TestShell::markerFollowsEveryTick()
+{
+    FormFixture f;
+    f.form->setGeometry(0, 0, 1216, 679);
+    // A tick that moves nothing still re-places the marker.
+    f.form->bvlViewer->SetBounds(50, 50, 138, 102);
+    f.PointAt(BaseView, {0, 300});
+    f.form->PanAtEdges();
+    QCOMPARE(f.Offset(), QPoint(-10, -10));
+    QCOMPARE(QPoint(f.form->bvlViewer->Left(), f.form->bvlViewer->Top()), QPoint(1, 1));
 }
 
 QTEST_MAIN(TestShell)

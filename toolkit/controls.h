@@ -123,7 +123,8 @@ class TGraphicControl : public QWidget, public TControl {
 public:
     explicit TGraphicControl(QWidget *parent);
     TCanvas Canvas;
-    void Invalidate() { update(); }
+    // Asks for a repaint of the control's rectangle, and so of what lies beneath it.
+    virtual void Invalidate() { update(); }
 
 protected:
     virtual void Paint() {}

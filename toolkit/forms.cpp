@@ -99,7 +99,6 @@ void TForm::ShowAsDesigned()
 {
     ApplyWindowState();
     show();
-    raise();
     activateWindow();
 }
 

@@ -56,6 +56,7 @@ public:
     bool IsDrawing() const { return painter_ != nullptr; }
     QPainter *Painter() const { return painter_; }
     void MoveTo(int x, int y) { penPos_ = QPoint(x, y); }
+    QPoint PenPos() const { return penPos_; }
     void LineTo(int x, int y);
 
 private:

@@ -417,8 +417,16 @@ bool IsWindowed(QObject *o)
 }
 } // namespace
 
+void InitPictureResources()
+{
+    // The pictures live in this static library; naming them here keeps the linker from
+    // dropping them.
+    Q_INIT_RESOURCE(pictures);
+}
+
 void LoadForm1Layout(TForm &base)
 {
+    InitPictureResources();
     auto &form = static_cast<F &>(base);
     form.setObjectName(QStringLiteral("Form1"));
     for (const Rec &r : kLayout) {
@@ -430,12 +438,13 @@ void LoadForm1Layout(TForm &base)
         }
         QObject *o = r.create(form, HostWidget(form, r.parent));
         o->setObjectName(QString::fromLatin1(r.name));
-        ApplyKind(r, o);
         if (auto *c = qobject_cast<QWidget *>(o) ? TControl::FromWidget(static_cast<QWidget *>(o))
                                                  : nullptr) {
             ApplyControl(form, r, *c);
             c->SetVisible(r.visible);
         }
+        // After the bounds: a caption sizes its label anew.
+        ApplyKind(r, o);
         if (auto *timer = qobject_cast<TTimer *>(o); timer && r.onTimer)
             timer->OnTimer = Bind(form, r.onTimer);
     }
@@ -447,7 +456,8 @@ void LoadForm1Layout(TForm &base)
     for (QWidget *host : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.pnlBase),
                           static_cast<QWidget *>(form.pnlWorkspace),
                           static_cast<QWidget *>(form.pnlMiniMap)}) {
-        for (QObject *child : host->children()) {
+        const QObjectList children = host->children(); // raise() reorders the live list
+        for (QObject *child : children) {
             if (IsWindowed(child))
                 static_cast<QWidget *>(child)->raise();
         }

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds Quillmere and starts it full screen. Esc quits.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "quillmere: no display found (DISPLAY is not set); to run without a screen: xvfb-run -s '-screen 0 1280x800x24' build/default/app/quillmere" >&2
+  exit 1
+fi
+exec build/default/app/quillmere
