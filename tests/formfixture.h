@@ -53,3 +53,43 @@ public:
     std::unique_ptr<TApplication> app;
     TForm1 *form = nullptr;
 };
+
+// Drives the form the way a user's pointer does: events go through the window, so the
+// pointer grab while a button is held and the enter/leave tracking happen as on screen, and
+// PointerPosIn reads the same position the events carry.
+class PointerDriver {
+public:
+    explicit PointerDriver(FormFixture &f) : f_(f) {}
+
+    // A point of the workspace's client area, as a point of the window.
+    QPoint WorkspaceToWindow(QPoint ws) const
+    {
+        const QMargins inset = f_.form->pnlWorkspace->ClientInset();
+        return f_.form->pnlWorkspace->mapTo(f_.form, ws + QPoint(inset.left(), inset.top()));
+    }
+    void MoveTo(QPoint ws) { MoveToWindow(WorkspaceToWindow(ws)); }
+    void MoveToWindow(QPoint windowPos)
+    {
+        f_.pointer = f_.form->mapToGlobal(windowPos);
+        QTest::mouseMove(f_.form->windowHandle(), windowPos);
+        pos_ = windowPos;
+    }
+    void Press(Qt::MouseButton b = Qt::LeftButton)
+    {
+        QTest::mousePress(f_.form->windowHandle(), b, {}, pos_);
+    }
+    void Release(Qt::MouseButton b = Qt::LeftButton)
+    {
+        QTest::mouseRelease(f_.form->windowHandle(), b, {}, pos_);
+        QCoreApplication::processEvents();
+    }
+    void Click(Qt::MouseButton b = Qt::LeftButton)
+    {
+        Press(b);
+        Release(b);
+    }
+
+private:
+    FormFixture &f_;
+    QPoint pos_;
+};
