@@ -42,6 +42,13 @@ public:
 
     // Places the pointer at a point of a control's client area.
     void PointAt(const TControl *c, QPoint p) { pointer = c->ClientOrigin() + p; }
+    // A window of another size than the screen's (the platform would keep a full-screen
+    // window at the screen's size).
+    void SetWindowSize(QSize size)
+    {
+        form->setWindowState(Qt::WindowNoState);
+        form->setGeometry(QRect(QPoint(0, 0), size));
+    }
     QPoint Offset() const { return {form->pnlWorkspace->Left(), form->pnlWorkspace->Top()}; }
     void SetOffset(QPoint p)
     {

@@ -135,7 +135,7 @@ void TestShell::panTick()
     QFETCH(std::optional<QPoint>, pointer);
     QFETCH(QPoint, expected);
     FormFixture f;
-    f.form->setGeometry(QRect(QPoint(0, 0), window));
+    f.SetWindowSize(window);
     QCOMPARE(BaseView->Width(), window.width());
     QCOMPARE(BaseView->Height(), window.height() - 14);
     f.SetOffset(start);
@@ -150,7 +150,7 @@ void TestShell::panTick()
 void TestShell::reachableRange()
 {
     FormFixture f;
-    f.form->setGeometry(0, 0, 1216, 679);
+    f.SetWindowSize({1216, 679});
     QSet<int> lefts, tops;
     f.PointAt(BaseView, {1215, 678});
     for (int i = 0; i < 200; ++i) {
@@ -174,7 +174,7 @@ void TestShell::reachableRange()
 void TestShell::markerFollowsEveryTick()
 {
     FormFixture f;
-    f.form->setGeometry(0, 0, 1216, 679);
+    f.SetWindowSize({1216, 679});
     // A tick that moves nothing still re-places the marker.
     f.form->bvlViewer->SetBounds(50, 50, 138, 102);
     f.PointAt(BaseView, {0, 300});

@@ -1,0 +1,222 @@
+// The minimap marker and click-to-jump, and the blinking status message.
+#include "formfixture.h"
+
+namespace {
+QPoint Marker(TForm1 *f) { return {f->bvlViewer->Left(), f->bvlViewer->Top()}; }
+
+// A point of the minimap panel's client area, as a point of the window.
+QPoint PanelToWindow(TForm1 *f, QPoint p)
+{
+    const QMargins inset = f->pnlMiniMap->ClientInset();
+    return f->pnlMiniMap->mapTo(f, p + QPoint(inset.left(), inset.top()));
+}
+
+constexpr QSize kDesignedWindow(1216, 679); // minimap panel 284 x 176
+} // namespace
+
+class TestMinimapStatus : public QObject {
+    Q_OBJECT
+private slots:
+    void markerFromOffset_data();
+    void markerFromOffset();
+    void clickJumps_data();
+    void clickJumps();
+    void groupLabelClickDoesNothing();
+    void panningAfterJump();
+    void panelFollowsWindow();
+    void statusTimeline();
+    void repostWithinFirstSecond();
+    void repostAfterNinthTick();
+    void emptyTextStillRuns();
+    void postAfterClose();
+};
+
+void TestMinimapStatus::markerFromOffset_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<QPoint>("marker");
+    QTest::newRow("start offset") << kDesignedWindow << QPoint(-10, -10) << QPoint(1, 1);
+    QTest::newRow("far corner, outside the panel") << kDesignedWindow << QPoint(-1890, -1150) << QPoint(275, 177);
+    QTest::newRow("designed panel") << kDesignedWindow << QPoint(-1000, -10) << QPoint(145, 1);
+    QTest::newRow("wider panel moves further") << QSize(1400, 679) << QPoint(-1000, -10) << QPoint(240, 1);
+}
+
+void TestMinimapStatus::markerFromOffset()
+{
+    QFETCH(QSize, window);
+    QFETCH(QPoint, offset);
+    QFETCH(QPoint, marker);
+    FormFixture f;
+    f.SetWindowSize(window);
+    f.SetOffset(offset);
+    f.form->SyncMinimapMarker();
+    QCOMPARE(Marker(f.form), marker);
+    QCOMPARE(f.form->bvlViewer->size(), QSize(138, 102));
+}
+
+void TestMinimapStatus::clickJumps_data()
+{
+    QTest::addColumn<QPoint>("pointer"); // in the panel's client area
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<QPoint>("marker");
+    QTest::newRow("on the marker (100, 80)") << QPoint(100, 80) << QPoint(-212, -187) << QPoint(30, 28);
+    QTest::newRow("near the corner (10, 10)") << QPoint(10, 10) << QPoint(404, 264) << QPoint(-58, -40);
+    QTest::newRow("on the picture (200, 120)") << QPoint(200, 120) << QPoint(-897, -445) << QPoint(130, 68);
+}
+
+void TestMinimapStatus::clickJumps()
+{
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, offset);
+    QFETCH(QPoint, marker);
+    FormFixture f;
+    f.SetWindowSize(kDesignedWindow);
+    PointerDriver d(f);
+    d.MoveToWindow(PanelToWindow(f.form, pointer));
+    d.Click();
+    QCOMPARE(f.Offset(), offset);
+    QCOMPARE(Marker(f.form), marker);
+}
+
+void TestMinimapStatus::groupLabelClickDoesNothing()
+{
+    FormFixture f;
+    f.SetWindowSize(kDesignedWindow);
+    PointerDriver d(f);
+    d.MoveToWindow(PanelToWindow(f.form, {160, 22})); // "FileHandling", clear of the marker
+    d.Click();
+    QCOMPARE(f.Offset(), QPoint(-10, -10));
+    QCOMPARE(Marker(f.form), QPoint(1, 1));
+}
+
+void TestMinimapStatus::panningAfterJump()
+{
+    FormFixture f;
+    f.SetWindowSize(kDesignedWindow);
+    PointerDriver d(f);
+    d.MoveToWindow(PanelToWindow(f.form, {10, 10}));
+    d.Click();
+    QCOMPARE(f.Offset(), QPoint(404, 264));
+    // Ticks that move nothing leave the marker where the jump put it.
+    f.PointAt(BaseView, {600, 300});
+    f.form->PanAtEdges();
+    QCOMPARE(Marker(f.form), QPoint(-58, -40));
+    f.PointAt(BaseView, {0, 0});
+    f.form->PanAtEdges();
+    QCOMPARE(f.Offset(), QPoint(404, 264));
+    f.PointAt(BaseView, {1215, 678});
+    for (int i = 0; i < 3; ++i)
+        f.form->PanAtEdges();
+    QCOMPARE(f.Offset(), QPoint(344, 204));
+}
+
+void TestMinimapStatus::panelFollowsWindow()
+{
+    FormFixture f;
+    f.SetWindowSize({1600, 900});
+    TPanel *panel = f.form->pnlMiniMap;
+    QCOMPARE(QRect(panel->Left(), panel->Top(), panel->Width(), panel->Height()),
+             QRect(932, 886 - 176, 1600 - 932, 176));
+    QCOMPARE(f.form->imgMinimap->geometry(), QRect(3, 3, 1600 - 932 - 6, 170));
+    QCOMPARE(QPoint(f.form->Label13->Left(), f.form->Label13->Top()), QPoint(154, 18));
+}
+
+void TestMinimapStatus::statusTimeline()
+{
+    FormFixture f(false);
+    TForm1 *form = f.form;
+    // As posted at start-up: the text shows at once, on a strip with no colour of its own.
+    QCOMPARE(form->lblMsg->Caption(), QStringLiteral("Press 'Esc' to quit."));
+    QCOMPARE(form->lblMsg->Color(), clNone);
+    QVERIFY(form->tmrMsg->Enabled());
+    QCOMPARE(form->tmrMsg->Interval(), 100);
+    for (int tick = 1; tick <= 51; ++tick) {
+        const TColor before = form->lblMsg->Color();
+        form->tmrMsgTimer(form->tmrMsg);
+        const QByteArray at = "tick " + QByteArray::number(tick);
+        if (tick <= 9) {
+            QVERIFY2(form->lblMsg->Color() == (tick % 2 ? clBtnFace : clSilver), at);
+            QVERIFY2(MessageBlinkOn == (tick % 2 == 1), at);
+        } else if (tick <= 50) {
+            QVERIFY2(form->lblMsg->Color() == before, at);
+            QVERIFY2(MessageBlinkOn, at);
+        }
+        if (tick <= 50) {
+            QVERIFY2(MessageTicks == tick, at);
+            QVERIFY2(form->lblMsg->Caption() == QStringLiteral("Press 'Esc' to quit."), at);
+            QVERIFY2(form->tmrMsg->Enabled(), at);
+        }
+    }
+    QCOMPARE(MessageTicks, 0);
+    QCOMPARE(form->lblMsg->Caption(), QString());
+    QCOMPARE(form->lblMsg->Color(), form->Color());
+    QVERIFY(!MessageBlinkOn);
+    QVERIFY(!form->tmrMsg->Enabled());
+}
+
+void TestMinimapStatus::repostWithinFirstSecond()
+{
+    FormFixture f(false);
+    TForm1 *form = f.form;
+    for (int i = 0; i < 3; ++i)
+        form->tmrMsgTimer(nullptr);
+    form->ShowStatusMessage(QStringLiteral("Second"));
+    QCOMPARE(form->lblMsg->Caption(), QStringLiteral("Second"));
+    QCOMPARE(MessageTicks, 0);
+    // The blink goes on from the phase the first message left: silver first.
+    form->tmrMsgTimer(nullptr);
+    QCOMPARE(form->lblMsg->Color(), clSilver);
+    for (int i = 2; i <= 50; ++i)
+        form->tmrMsgTimer(nullptr);
+    QCOMPARE(form->lblMsg->Caption(), QStringLiteral("Second"));
+    form->tmrMsgTimer(nullptr);
+    QCOMPARE(form->lblMsg->Caption(), QString());
+}
+
+void TestMinimapStatus::repostAfterNinthTick()
+{
+    FormFixture f(false);
+    TForm1 *form = f.form;
+    for (int i = 0; i < 20; ++i)
+        form->tmrMsgTimer(nullptr);
+    form->ShowStatusMessage(QStringLiteral("Again"));
+    form->tmrMsgTimer(nullptr);
+    QCOMPARE(form->lblMsg->Color(), clSilver);
+    for (int i = 2; i <= 9; ++i)
+        form->tmrMsgTimer(nullptr);
+    QCOMPARE(form->lblMsg->Color(), clSilver);
+    form->tmrMsgTimer(nullptr);
+    QCOMPARE(form->lblMsg->Color(), clSilver);
+}
+
+void TestMinimapStatus::emptyTextStillRuns()
+{
+    FormFixture f(false);
+    TForm1 *form = f.form;
+    form->ShowStatusMessage(QString());
+    QVERIFY(form->tmrMsg->Enabled());
+    form->tmrMsgTimer(nullptr);
+    form->tmrMsgTimer(nullptr);
+    QCOMPARE(form->lblMsg->Color(), clSilver);
+    for (int i = 3; i <= 51; ++i)
+        form->tmrMsgTimer(nullptr);
+    QVERIFY(!form->tmrMsg->Enabled());
+}
+
+void TestMinimapStatus::postAfterClose()
+{
+    FormFixture f(false);
+    TForm1 *form = f.form;
+    for (int i = 0; i < 51; ++i)
+        form->tmrMsgTimer(nullptr);
+    QVERIFY(!form->tmrMsg->Enabled());
+    form->ShowStatusMessage(QStringLiteral("Later"));
+    QVERIFY(form->tmrMsg->Enabled());
+    form->tmrMsgTimer(nullptr);
+    QCOMPARE(form->lblMsg->Color(), clBtnFace);
+    QVERIFY(MessageBlinkOn);
+}
+
+QTEST_MAIN(TestMinimapStatus)
+#include "tst_minimap_status.moc"
