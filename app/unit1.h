@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <variant>
+#include <vector>
 
 class TForm1 : public TForm {
     Q_OBJECT
@@ -145,5 +147,15 @@ void Finalize();
 
 // Builds TForm1 from the built-in layout (app/resources/form1_layout.cpp).
 void LoadForm1Layout(TForm &form);
+// One event binding of the layout: which handler of TForm1 an event of a component names.
+struct LayoutBinding {
+    using Handler = std::variant<void (TForm1::*)(TObject *), void (TForm1::*)(TObject *, char &),
+                                 void (TForm1::*)(TObject *, TMouseButton, TShiftState, int, int),
+                                 void (TForm1::*)(TObject *, TShiftState, int, int)>;
+    QString component;
+    QString event;
+    Handler handler;
+};
+std::vector<LayoutBinding> Form1LayoutBindings();
 // Makes the built-in pictures available before any layout is read.
 void InitPictureResources();

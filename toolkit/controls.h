@@ -173,11 +173,15 @@ private:
     bool stretch_ = false;
 };
 
-// A sunken rectangular outline with nothing inside.
+// A sunken rectangular outline with nothing inside. Frames enclose other controls, so the
+// pointer passes through them to whatever lies inside.
 class TBevel : public TGraphicControl {
     Q_OBJECT
 public:
-    using TGraphicControl::TGraphicControl;
+    explicit TBevel(QWidget *parent) : TGraphicControl(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
 protected:
     void Paint() override;

@@ -417,6 +417,28 @@ bool IsWindowed(QObject *o)
 }
 } // namespace
 
+std::vector<LayoutBinding> Form1LayoutBindings()
+{
+    std::vector<LayoutBinding> bindings;
+    const auto add = [&](const Rec &r, const char *event, auto handler) {
+        if (handler)
+            bindings.push_back({QString::fromLatin1(r.name), QString::fromLatin1(event),
+                                LayoutBinding::Handler(handler)});
+    };
+    for (const Rec &r : kLayout) {
+        add(r, "OnCreate", r.onCreate);
+        add(r, "OnClick", r.onClick);
+        add(r, "OnMouseEnter", r.onMouseEnter);
+        add(r, "OnMouseLeave", r.onMouseLeave);
+        add(r, "OnMouseDown", r.onMouseDown);
+        add(r, "OnMouseMove", r.onMouseMove);
+        add(r, "OnMouseUp", r.onMouseUp);
+        add(r, "OnKeyPress", r.onKeyPress);
+        add(r, "OnTimer", r.onTimer);
+    }
+    return bindings;
+}
+
 void InitPictureResources()
 {
     // The pictures live in this static library; naming them here keeps the linker from
