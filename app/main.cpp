@@ -21,6 +21,8 @@ int main(int argc, char *argv[])
     }
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmere"));
+    // Lets a Wayland compositor match the window to the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillmere.Quillmere"));
 
     // Unit initialisation, in program order: the main form's unit, then the line package.
     Unit1::Initialize();

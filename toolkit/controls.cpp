@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include "accessibility.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -223,6 +225,7 @@ void TLabel::SetCaption(const QString &c)
     caption_ = c;
     AdjustSize();
     update();
+    NotifyTextChanged(this, Announces);
 }
 
 void TLabel::SetFont(const QFont &f)

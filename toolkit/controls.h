@@ -145,6 +145,8 @@ public:
     void SetFont(const QFont &f);
     void SetFontColor(TColor c);
     void SetColor(TColor c) override;
+    // A status line: assistive technology announces each new caption.
+    bool Announces = false;
 
 protected:
     void Paint() override;

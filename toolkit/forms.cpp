@@ -1,5 +1,7 @@
 #include "forms.h"
 
+#include "accessibility.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -170,7 +172,11 @@ TApplication *Application = nullptr;
 QString TApplication::Title() const { return QGuiApplication::applicationDisplayName(); }
 void TApplication::SetTitle(const QString &t) { QGuiApplication::setApplicationDisplayName(t); }
 
-void TApplication::Initialize() { QApplication::setFont(DefaultFont()); }
+void TApplication::Initialize()
+{
+    QApplication::setFont(DefaultFont());
+    InstallAccessibility();
+}
 
 int TApplication::Run()
 {

@@ -39,6 +39,9 @@ struct Rec {
     const char *const *lines = nullptr;
     int interval = -1;
     bool enabled = true;
+    const char *accessibleName = nullptr;
+    const char *accessibleDescription = nullptr;
+    bool announces = false;
     Notify onClick = nullptr, onMouseEnter = nullptr, onMouseLeave = nullptr, onTimer = nullptr;
     Notify onCreate = nullptr;
     KeyPress onKeyPress = nullptr;
@@ -60,6 +63,13 @@ struct Rec {
     Rec &Border(TBorderStyle b) { border = b; return *this; }
     Rec &Lines(const char *const *l) { lines = l; return *this; }
     Rec &Timer(int ms, bool on) { interval = ms; enabled = on; return *this; }
+    Rec &Says(const char *name, const char *description = nullptr)
+    {
+        accessibleName = name;
+        accessibleDescription = description;
+        return *this;
+    }
+    Rec &Announced() { announces = true; return *this; }
     Rec &OnClick(Notify h) { onClick = h; return *this; }
     Rec &OnMouseEnter(Notify h) { onMouseEnter = h; return *this; }
     Rec &OnMouseLeave(Notify h) { onMouseLeave = h; return *this; }
@@ -116,15 +126,18 @@ const char *const kCommentLines[] = {"TIterator is an abstract base",
                                      "  Empty",
                                      nullptr};
 
+const char kIteratorHint[] = "Point at it to highlight it and its related classes; click to keep the highlight.";
+
 // clang-format off
 const Rec kLayout[] = {
     FormRec().At(289, 116, 1216, 679).Caption("Form1").Color(clBtnFace)
         .OnCreate(&F::FormCreate).OnKeyPress(&F::FormKeyPress),
-    C(lblMsg, Form).At(0, 665, 1216, 14).Aligned(alBottom),
+    C(lblMsg, Form).At(0, 665, 1216, 14).Aligned(alBottom).Announced(),
     C(pnlBase, Form).At(0, 0, 1216, 665).Aligned(alClient).Anchored(akRight | akBottom).Tab(0),
     C(pnlWorkspace, Base).At(-2411, -34, 3114, 1820).Caption("Workspace")
         .Color(RGBToColor(238, 238, 238)).Tab(0)
-        .OnClick(&F::pnlWorkspaceClick).OnKeyPress(&F::FormKeyPress),
+        .OnClick(&F::pnlWorkspaceClick).OnKeyPress(&F::FormKeyPress)
+        .Says("Workspace", "The class diagram. Push the pointer against a screen edge to move the view."),
     C(Bevel6, Workspace).At(1637, 28, 783, 676),
     C(Bevel2, Workspace).At(2503, 229, 579, 354),
     C(Line32, Workspace).At(1520, 1308, 61, 118).Dir(drUpDown).Width(1),
@@ -135,21 +148,29 @@ const Rec kLayout[] = {
     C(Line18, Workspace).At(337, 1128, 62, 96).Dir(drUpDown).Width(1),
     C(Line17, Workspace).At(777, 1128, 62, 113).Dir(drUpDown).Width(1),
     C(Bevel1, Workspace).At(86, 104, 536, 498),
-    C(imgClassLarge, Workspace).At(1982, 47, 370, 422).Pic("class-large"),
-    C(Image1, Workspace).At(238, 224, 65, 51).Pic("class-plain"),
-    C(imgClassNoGlowGreen, Workspace).At(495, 513, 65, 51).Pic("class-plain"),
+    C(imgClassLarge, Workspace).At(1982, 47, 370, 422).Pic("class-large")
+        .Says("Zoomed class, level 2"),
+    C(Image1, Workspace).At(238, 224, 65, 51).Pic("class-plain")
+        .Says("TStringIterator class"),
+    C(imgClassNoGlowGreen, Workspace).At(495, 513, 65, 51).Pic("class-plain")
+        .Says("Class related to TIterator"),
     C(Image3, Workspace).At(374, 512, 65, 51).Pic("class-plain"),
     C(Image4, Workspace).At(430, 442, 65, 51).Pic("class-plain"),
-    C(imgClassMed, Workspace).At(2073, 208, 179, 186).Pic("class-medium"),
-    C(Image6, Workspace).At(142, 224, 65, 51).Pic("class-plain"),
+    C(imgClassMed, Workspace).At(2073, 208, 179, 186).Pic("class-medium")
+        .Says("Zoomed class, level 1"),
+    C(Image6, Workspace).At(142, 224, 65, 51).Pic("class-plain")
+        .Says("TCharIterator class"),
     C(Image7, Workspace).At(942, 472, 65, 51).Pic("class-plain"),
     C(Image8, Workspace).At(1798, 944, 65, 51).Pic("class-plain"),
     C(imgClassNoGlowYellow, Workspace).At(238, 144, 65, 51).Pic("class-plain")
         .OnMouseEnter(&F::imgClassNoGlowYellowMouseEnter)
-        .OnMouseLeave(&F::imgClassNoGlowYellowMouseLeave),
+        .OnMouseLeave(&F::imgClassNoGlowYellowMouseLeave)
+        .Says("TIterator class", kIteratorHint),
     C(Image10, Workspace).At(1542, 944, 65, 51).Pic("class-plain"),
-    C(Image11, Workspace).At(326, 224, 65, 51).Pic("class-plain"),
-    C(imgClassNoGlowBlue, Workspace).At(166, 455, 65, 51).Pic("class-plain"),
+    C(Image11, Workspace).At(326, 224, 65, 51).Pic("class-plain")
+        .Says("TObjectIterator class"),
+    C(imgClassNoGlowBlue, Workspace).At(166, 455, 65, 51).Pic("class-plain")
+        .Says("Class related to TIterator"),
     C(Image13, Workspace).At(1686, 944, 65, 51).Pic("class-plain"),
     C(Image14, Workspace).At(1620, 856, 65, 51).Pic("class-plain"),
     C(Image15, Workspace).At(1710, 776, 65, 51).Pic("class-plain"),
@@ -184,9 +205,12 @@ const Rec kLayout[] = {
     C(Label1, Workspace).At(94, 92, 44, 14).Caption("Iterators"),
     C(Label2, Workspace).At(1438, 728, 42, 14).Caption("Graphics"),
     C(Label3, Workspace).At(198, 952, 12, 14).Caption("AI"),
-    C(imgClassSmall, Workspace).At(2129, 275, 65, 51).Pic("class-plain"),
-    C(imgMac, Workspace).At(2004, 240, 27, 14).Pic("os-mac").OnClick(&F::imgMacClick),
-    C(imgWin32, Workspace).At(2004, 240, 27, 14).Pic("os-win32").OnClick(&F::imgWin32Click),
+    C(imgClassSmall, Workspace).At(2129, 275, 65, 51).Pic("class-plain")
+        .Says("Zoomed class, level 0"),
+    C(imgMac, Workspace).At(2004, 240, 27, 14).Pic("os-mac").OnClick(&F::imgMacClick)
+        .Says("Mac platform sign", "Click to show the Win32 variant of the method."),
+    C(imgWin32, Workspace).At(2004, 240, 27, 14).Pic("os-win32").OnClick(&F::imgWin32Click)
+        .Says("Win32 platform sign", "Click to show the Mac variant of the method."),
     C(lblProc, Workspace).At(2038, 383, 73, 17).Caption("procedure").Font(FontKind::Keyword),
     C(lblFunc, Workspace).At(2038, 417, 73, 17).Caption("procedure").Font(FontKind::Keyword),
     C(lblProc1, Workspace).At(2038, 347, 73, 17).Caption("procedure").Font(FontKind::Keyword),
@@ -201,7 +225,8 @@ const Rec kLayout[] = {
     C(lblMethod3, Workspace).At(2116, 348, 73, 17).Caption("DoRotate;").Font(FontKind::Member),
     C(lblMethod4, Workspace).At(2116, 384, 65, 17).Caption("Display;").Font(FontKind::Member),
     C(lblMethod5, Workspace).At(2116, 417, 49, 17).Caption("Reset;").Font(FontKind::Member)
-        .OnClick(&F::lblMethod5Click),
+        .OnClick(&F::lblMethod5Click)
+        .Says(nullptr, "Click to open or close the code editor."),
     C(lblMed2, Workspace).At(2087, 293, 113, 17).Caption("Cleanup; [...]").Font(FontKind::Member),
     C(lblMed3, Workspace).At(2087, 328, 73, 17).Caption("DoRotate;").Font(FontKind::Member),
     C(lblMed4, Workspace).At(2088, 363, 113, 17).Caption("Display; [...]").Font(FontKind::Member),
@@ -210,11 +235,14 @@ const Rec kLayout[] = {
     C(lblScanner, Workspace).At(2042, 158, 161, 17).Caption("FScanner: TScanner; ").Font(FontKind::Member),
     C(lblOptions, Workspace).At(2043, 196, 153, 17).Caption("FOptions: TOptions;").Font(FontKind::Member),
     C(lblExpose, Workspace).At(2198, 156, 129, 17).Caption("[Expose Methods]").Font(FontKind::MemberUnderlined),
-    C(imgClassGlowGreen, Workspace).At(495, 514, 65, 51).Pic("class-glow-green"),
-    C(imgClassGlowBlue, Workspace).At(166, 456, 65, 51).Pic("class-glow-blue"),
+    C(imgClassGlowGreen, Workspace).At(495, 514, 65, 51).Pic("class-glow-green")
+        .Says("Class related to TIterator, highlighted"),
+    C(imgClassGlowBlue, Workspace).At(166, 456, 65, 51).Pic("class-glow-blue")
+        .Says("Class related to TIterator, highlighted"),
     C(imgClassGlowYellow, Workspace).At(238, 144, 65, 51).Pic("class-glow-yellow")
         .OnClick(&F::imgClassGlowYellowClick)
-        .OnMouseEnter(&F::imgClassGlowYellowMouseEnter).OnMouseLeave(&F::imgClassGlowYellowMouseLeave),
+        .OnMouseEnter(&F::imgClassGlowYellowMouseEnter).OnMouseLeave(&F::imgClassGlowYellowMouseLeave)
+        .Says("TIterator class, highlighted", kIteratorHint),
     C(Label4, Workspace).At(91, 48, 212, 27).Caption(kLabel4Caption),
     C(Label5, Workspace).At(1674, 303, 267, 53).Caption(kLabel5Caption).Color(clWindow),
     C(Line1, Workspace).At(174, 192, 192, 25).Width(1),
@@ -261,31 +289,41 @@ const Rec kLayout[] = {
     C(Label9, Workspace).At(238, 280, 73, 14).Caption("TStringIterator"),
     C(Label10, Workspace).At(326, 280, 77, 14).Caption("TObjectIterator"),
     C(lblIterator, Workspace).At(414, 59, 45, 14).Caption("TIterator"),
-    C(imgContainerFull, Workspace).At(2565, 317, 211, 177).Pic("container-full").Stretched().Hidden(),
+    C(imgContainerFull, Workspace).At(2565, 317, 211, 177).Pic("container-full").Stretched().Hidden()
+        .Says("Connected container"),
     C(imgContainerEmpty, Workspace).At(2565, 317, 211, 177).Pic("container-empty").Stretched()
-        .OnMouseEnter(&F::imgContainerEmptyMouseEnter),
+        .OnMouseEnter(&F::imgContainerEmptyMouseEnter)
+        .Says("Empty container"),
     C(imgClassDisconnected, Workspace).At(2873, 346, 156, 110).Pic("class-disconnected")
         .OnMouseLeave(&F::imgClassDisconnectedMouseLeave)
-        .OnMouseDown(&F::imgClassDisconnectedMouseDown).OnMouseMove(&F::imgClassDisconnectedMouseMove).OnMouseUp(&F::imgClassDisconnectedMouseUp),
+        .OnMouseDown(&F::imgClassDisconnectedMouseDown).OnMouseMove(&F::imgClassDisconnectedMouseMove).OnMouseUp(&F::imgClassDisconnectedMouseUp)
+        .Says("Interfaced class", "Drag it into the container to connect it."),
     C(Label15, Workspace).At(2507, 149, 341, 27).Caption(kLabel15Caption),
-    C(mmoCodeWindow, Workspace).At(1938, 492, 224, 160).Font(FontKind::Code).Tab(0).Lines(kCodeLines),
-    C(mmoComments, Workspace).At(416, 80, 300, 132).Font(FontKind::Comment).Tab(1).Lines(kCommentLines),
+    C(mmoCodeWindow, Workspace).At(1938, 492, 224, 160).Font(FontKind::Code).Tab(0).Lines(kCodeLines)
+        .Says("Code editor", "Pascal code of the method Reset."),
+    C(mmoComments, Workspace).At(416, 80, 300, 132).Font(FontKind::Comment).Tab(1).Lines(kCommentLines)
+        .Says("TIterator description"),
     C(Button1, Workspace).At(1672, 216, 214, 25).Caption("<Click here to simulate zoom in>").Tab(2)
         
-        .OnClick(&F::Button1Click).OnKeyPress(&F::FormKeyPress),
+        .OnClick(&F::Button1Click).OnKeyPress(&F::FormKeyPress)
+        .Says(nullptr, "Shows the class one zoom level larger."),
     C(Button2, Workspace).At(1677, 265, 205, 25).Caption("<Click here to simulate zoom out>").Tab(3)
         
-        .OnClick(&F::Button2Click).OnKeyPress(&F::FormKeyPress),
+        .OnClick(&F::Button2Click).OnKeyPress(&F::FormKeyPress)
+        .Says(nullptr, "Shows the class one zoom level smaller."),
     C(pnlMiniMap, Base).At(932, 489, 284, 176).Border(bsSingle)
-        .Anchored(akLeft | akRight | akBottom).Tab(1),
+        .Anchored(akLeft | akRight | akBottom).Tab(1)
+        .Says("Minimap"),
     C(imgMinimap, MiniMap).At(1, 1, 278, 170).Aligned(alClient).Pic("minimap").Stretched()
-        .OnClick(&F::imgMinimapClick),
+        .OnClick(&F::imgMinimapClick)
+        .Says("Minimap", "Overview of the workspace. Click to move the view there."),
     C(Label11, MiniMap).At(18, 5, 44, 14).Caption("Iterators"),
     C(Label12, MiniMap).At(32, 75, 12, 14).Caption("AI"),
     C(Label13, MiniMap).At(154, 18, 58, 14).Caption("FileHandling"),
     C(Label14, MiniMap).At(210, 61, 42, 14).Caption("Graphics"),
     C(bvlViewer, MiniMap).At(2, 1, 138, 102).Pic("viewport-marker").Stretched()
-        .OnClick(&F::imgMinimapClick),
+        .OnClick(&F::imgMinimapClick)
+        .Says("Visible area", "The part of the workspace on screen. Click to move it."),
     C(tmrPan, Form).Timer(1, true).OnTimer(&F::tmrPanTimer),
     C(tmrMsg, Form).Timer(100, false).OnTimer(&F::tmrMsgTimer),
     C(SynFreePascalSyn1, Form),
@@ -372,7 +410,14 @@ void ApplyControl(F &form, const Rec &r, TControl &c)
 
 void ApplyKind(const Rec &r, QObject *o)
 {
+    if (auto *w = qobject_cast<QWidget *>(o)) {
+        if (r.accessibleName)
+            w->setAccessibleName(QString::fromUtf8(r.accessibleName));
+        if (r.accessibleDescription)
+            w->setAccessibleDescription(QString::fromUtf8(r.accessibleDescription));
+    }
     if (auto *l = qobject_cast<TLabel *>(o)) {
+        l->Announces = r.announces;
         if (r.font != FontKind::Default) {
             l->SetFont(FontOf(r.font));
             l->SetFontColor(FontColorOf(r.font));
@@ -385,6 +430,9 @@ void ApplyKind(const Rec &r, QObject *o)
     } else if (auto *img = qobject_cast<TImage *>(o)) {
         img->SetPicture(BuiltInPicture(QString::fromLatin1(r.picture)));
         img->SetStretch(r.stretch);
+        // The diagram's unnamed boxes still read as classes.
+        if (!r.accessibleName && qstrcmp(r.picture, "class-plain") == 0)
+            img->setAccessibleName(QStringLiteral("Class"));
     } else if (auto *panel = qobject_cast<TPanel *>(o)) {
         panel->SetBorderStyle(r.border);
     } else if (auto *box = qobject_cast<TGroupBox *>(o)) {
@@ -454,6 +502,7 @@ void LoadForm1Layout(TForm &base)
     for (const Rec &r : kLayout) {
         if (!r.create) {
             form.SetCaption(QString::fromUtf8(r.caption));
+            form.setAccessibleName(QStringLiteral("Quillmere"));
             ApplyControl(form, r, form);
             form.OnCreate = Bind(form, r.onCreate);
             continue;

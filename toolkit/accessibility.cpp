@@ -1,0 +1,83 @@
+#include "accessibility.h"
+
+#include "controls.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace {
+class ControlAccessible : public QAccessibleWidget {
+public:
+    ControlAccessible(QWidget *w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            if (!widget()->accessibleName().isEmpty())
+                return widget()->accessibleName();
+            if (auto *label = qobject_cast<TLabel *>(widget()))
+                return QString(label->Caption()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        auto *c = TControl::FromWidget(widget());
+        return c && c->OnClick ? QStringList{pressAction()} : QStringList{};
+    }
+
+    void doAction(const QString &action) override
+    {
+        auto *c = TControl::FromWidget(widget());
+        if (action == pressAction() && c && c->OnClick && c->Visible())
+            c->OnClick(widget());
+    }
+};
+
+QAccessibleInterface *Factory(const QString &, QObject *o)
+{
+    auto *w = qobject_cast<QWidget *>(o);
+    if (auto *label = qobject_cast<TLabel *>(w))
+        return new ControlAccessible(w, label->Announces ? QAccessible::StatusBar
+                                                         : QAccessible::StaticText);
+    if (auto *img = qobject_cast<TImage *>(w))
+        return new ControlAccessible(w, img->OnClick ? QAccessible::Button : QAccessible::Graphic);
+    if (qobject_cast<TBevel *>(w) || (w && w->inherits("TLine")))
+        return new ControlAccessible(w, QAccessible::Separator);
+    return nullptr;
+}
+} // namespace
+
+void InstallAccessibility()
+{
+    static bool installed = false;
+    if (!installed) {
+        QAccessible::installFactory(&Factory);
+        installed = true;
+    }
+}
+
+namespace {
+AccessibilitySink g_sink = nullptr;
+
+void Send(QAccessibleEvent *event)
+{
+    if (g_sink)
+        g_sink(event);
+    else
+        QAccessible::updateAccessibility(event);
+}
+} // namespace
+
+void SetAccessibilitySink(AccessibilitySink sink) { g_sink = sink; }
+
+void NotifyTextChanged(QWidget *control, bool announce)
+{
+    QAccessibleEvent changed(control, QAccessible::NameChanged);
+    Send(&changed);
+    if (announce) {
+        QAccessibleEvent alert(control, QAccessible::Alert);
+        Send(&alert);
+    }
+}
