@@ -41,10 +41,13 @@ void TCanvas::LineTo(int x, int y)
     if (painter_) {
         QPen pen(ColorToQColor(Pen.Color()));
         pen.setWidth(Pen.Width());
-        pen.setCapStyle(Qt::FlatCap);
+        pen.setCapStyle(Qt::SquareCap);
         painter_->setPen(pen);
         painter_->setRenderHint(QPainter::Antialiasing, false);
-        painter_->drawLine(penPos_, QPoint(x, y));
+        // Canvas coordinates name pixels. A straight line runs through their centres, so on
+        // a screen with two device pixels per pixel it covers both rather than straddling.
+        const QPointF centre(penPos_.x() == x ? 0.5 : 0.0, penPos_.y() == y ? 0.5 : 0.0);
+        painter_->drawLine(QPointF(penPos_) + centre, QPointF(x, y) + centre);
     }
     penPos_ = QPoint(x, y);
 }
