@@ -50,9 +50,9 @@ public:
         *imgContainerFull{}, *imgContainerEmpty{}, *imgClassDisconnected{};
     TLabel *Label1{}, *Label2{}, *Label3{}, *lblProc{}, *lblFunc{}, *lblProc1{}, *lblProc2{},
         *lblFunc1{}, *lblProc3{}, *lblWin32{}, *lblMac{}, *lblMed1{}, *lblMethod1{}, *lblMethod2{},
-        *lblMethod3{}, *lblMethod4{}, *lblMethod5{}, *lblMed2{}, *lblMed3{}, *lblMed4{},
-        *lblMed5{}, *lblMed6{}, *lblScanner{}, *lblOptions{}, *lblExpose{}, *Label4{}, *Label5{},
-        *Label6{}, *Label7{}, *Label8{}, *Label9{}, *Label10{}, *lblIterator{}, *Label15{};
+        *lblMethod3{}, *lblMethod4{}, *lblMethod5{}, *lblMed2{}, *lblMed3{}, *lblMed4{}, *lblMed5{},
+        *lblMed6{}, *lblScanner{}, *lblOptions{}, *lblExpose{}, *Label4{}, *Label5{}, *Label6{},
+        *Label7{}, *Label8{}, *Label9{}, *Label10{}, *lblIterator{}, *Label15{};
     TSynMemo *mmoCodeWindow{};
     TMemo *mmoComments{};
     TButton *Button1{}, *Button2{};
@@ -103,8 +103,8 @@ public:
     void imgClassDisconnectedMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift,
                                        int X, int Y);
     void imgClassDisconnectedMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
-    void imgClassDisconnectedMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift,
-                                     int X, int Y);
+    void imgClassDisconnectedMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X,
+                                     int Y);
     void imgClassDisconnectedMouseLeave(TObject *Sender);
 };
 

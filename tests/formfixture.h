@@ -2,8 +2,8 @@
 // A fresh main window for each test, built the way the program builds it, with the pointer
 // placed by the test instead of read from a screen.
 
-#include "unit1.h"
 #include "mouse.h"
+#include "unit1.h"
 
 #include <QApplication>
 #include <QTest>

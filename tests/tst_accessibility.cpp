@@ -43,18 +43,25 @@ void TestAccessibility::namesInTheTree_data()
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("name");
     QTest::newRow("window") << "Form1" << int(QAccessible::Client) << "Quillmere";
-    QTest::newRow("TIterator") << "imgClassNoGlowYellow" << int(QAccessible::Graphic) << "TIterator class";
-    QTest::newRow("TCharIterator") << "Image6" << int(QAccessible::Graphic) << "TCharIterator class";
+    QTest::newRow("TIterator") << "imgClassNoGlowYellow" << int(QAccessible::Graphic)
+                               << "TIterator class";
+    QTest::newRow("TCharIterator")
+        << "Image6" << int(QAccessible::Graphic) << "TCharIterator class";
     QTest::newRow("a diagram box") << "Image30" << int(QAccessible::Graphic) << "Class";
-    QTest::newRow("zoom in") << "Button1" << int(QAccessible::Button) << "<Click here to simulate zoom in>";
-    QTest::newRow("zoom out") << "Button2" << int(QAccessible::Button) << "<Click here to simulate zoom out>";
+    QTest::newRow("zoom in") << "Button1" << int(QAccessible::Button)
+                             << "<Click here to simulate zoom in>";
+    QTest::newRow("zoom out") << "Button2" << int(QAccessible::Button)
+                              << "<Click here to simulate zoom out>";
     QTest::newRow("minimap") << "imgMinimap" << int(QAccessible::Button) << "Minimap";
     QTest::newRow("marker") << "bvlViewer" << int(QAccessible::Button) << "Visible area";
     QTest::newRow("group caption") << "Label2" << int(QAccessible::StaticText) << "Graphics";
-    QTest::newRow("instructions") << "Label4" << int(QAccessible::StaticText)
-                                  << "Mouse over TIterator to show properties\nClick to keep displaying when mouse leaves.";
-    QTest::newRow("status line") << "lblMsg" << int(QAccessible::StatusBar) << "Press 'Esc' to quit.";
-    QTest::newRow("interfaced class") << "imgClassDisconnected" << int(QAccessible::Graphic) << "Interfaced class";
+    QTest::newRow("instructions")
+        << "Label4" << int(QAccessible::StaticText)
+        << "Mouse over TIterator to show properties\nClick to keep displaying when mouse leaves.";
+    QTest::newRow("status line") << "lblMsg" << int(QAccessible::StatusBar)
+                                 << "Press 'Esc' to quit.";
+    QTest::newRow("interfaced class")
+        << "imgClassDisconnected" << int(QAccessible::Graphic) << "Interfaced class";
 }
 
 void TestAccessibility::namesInTheTree()
@@ -80,8 +87,9 @@ void TestAccessibility::everyActionableControlIsNamed()
     f.form->ShowClassHighlight();
     QHash<QString, QAccessibleInterface *> found;
     Walk(QAccessible::queryAccessibleInterface(f.form), found);
-    for (const char *name : {"imgWin32", "mmoCodeWindow", "mmoComments", "lblIterator",
-                             "imgClassGlowYellow", "imgContainerEmpty", "lblMethod5", "pnlWorkspace"}) {
+    for (const char *name :
+         {"imgWin32", "mmoCodeWindow", "mmoComments", "lblIterator", "imgClassGlowYellow",
+          "imgContainerEmpty", "lblMethod5", "pnlWorkspace"}) {
         QVERIFY2(found.contains(name), name);
         QVERIFY2(!found[name]->text(QAccessible::Name).isEmpty(), name);
     }

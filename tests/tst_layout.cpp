@@ -118,7 +118,8 @@ void TestLayout::bindings()
             return b.component == e.component && b.event == e.event;
         });
         QVERIFY2(it != actual.end(), e.component);
-        QVERIFY2(it->handler == e.handler, qPrintable(QStringLiteral("%1.%2").arg(e.component, e.event)));
+        QVERIFY2(it->handler == e.handler,
+                 qPrintable(QStringLiteral("%1.%2").arg(e.component, e.event)));
     }
 }
 
@@ -159,24 +160,29 @@ void TestLayout::stacking_data()
     QTest::addColumn<QString>("control");
     QTest::newRow("TIterator") << QPoint(270, 165) << 0 << false << "imgClassNoGlowYellow";
     QTest::newRow("TIterator lit") << QPoint(270, 165) << 0 << true << "imgClassGlowYellow";
-    QTest::newRow("TIterator's last own row") << QPoint(270, 191) << 0 << false << "imgClassNoGlowYellow";
+    QTest::newRow("TIterator's last own row")
+        << QPoint(270, 191) << 0 << false << "imgClassNoGlowYellow";
     QTest::newRow("TIterator's bottom rows") << QPoint(270, 192) << 0 << false << "Line1";
     QTest::newRow("TIterator's bottom row") << QPoint(240, 194) << 0 << true << "Line1";
     QTest::newRow("line above a class box") << QPoint(300, 224) << 0 << false << "Line11";
     QTest::newRow("class box above an early stem") << QPoint(1828, 870) << 0 << false << "Image16";
     QTest::newRow("early stem between boxes") << QPoint(1828, 1010) << 0 << false << "Line27";
     QTest::newRow("lit blue one row lower") << QPoint(198, 455) << 0 << true << "pnlWorkspace";
-    QTest::newRow("frames let the pointer through") << QPoint(1500, 800) << 0 << false << "pnlWorkspace";
+    QTest::newRow("frames let the pointer through")
+        << QPoint(1500, 800) << 0 << false << "pnlWorkspace";
     QTest::newRow("lit blue") << QPoint(198, 456) << 0 << true << "imgClassGlowBlue";
     QTest::newRow("memo above frame and line") << QPoint(430, 210) << 0 << true << "mmoComments";
     QTest::newRow("level 0 small class") << QPoint(2150, 290) << 0 << false << "imgClassSmall";
     QTest::newRow("level 1 label over level 2") << QPoint(2100, 280) << 1 << false << "lblMed1";
     QTest::newRow("level 2 label") << QPoint(2120, 280) << 2 << false << "lblMethod1";
-    QTest::newRow("Expose over the end of FScanner") << QPoint(2200, 162) << 2 << false << "lblExpose";
+    QTest::newRow("Expose over the end of FScanner")
+        << QPoint(2200, 162) << 2 << false << "lblExpose";
     QTest::newRow("sign over the large class") << QPoint(2010, 245) << 2 << false << "imgWin32";
     QTest::newRow("button above its frame") << QPoint(1700, 228) << 0 << false << "Button1";
-    QTest::newRow("class above the container") << QPoint(2880, 400) << 0 << false << "imgClassDisconnected";
-    QTest::newRow("empty container above the full one") << QPoint(2600, 400) << 0 << false << "imgContainerEmpty";
+    QTest::newRow("class above the container")
+        << QPoint(2880, 400) << 0 << false << "imgClassDisconnected";
+    QTest::newRow("empty container above the full one")
+        << QPoint(2600, 400) << 0 << false << "imgContainerEmpty";
 }
 
 void TestLayout::stacking()
@@ -204,8 +210,8 @@ void TestLayout::minimapStacking()
         QWidget *w = f.form->pnlMiniMap->childAt(p + QPoint(m.left(), m.top()));
         return TControl::ControlOf(w)->Name();
     };
-    QCOMPARE(at({20, 8}), QStringLiteral("bvlViewer"));   // the marker covers "Iterators"
-    QCOMPARE(at({160, 22}), QStringLiteral("Label13"));   // "FileHandling"
+    QCOMPARE(at({20, 8}), QStringLiteral("bvlViewer")); // the marker covers "Iterators"
+    QCOMPARE(at({160, 22}), QStringLiteral("Label13")); // "FileHandling"
     QCOMPARE(at({250, 150}), QStringLiteral("imgMinimap"));
 }
 
@@ -213,13 +219,16 @@ void TestLayout::captionsAndLines()
 {
     FormFixture f;
     QCOMPARE(f.form->Label4->Caption(),
-             QStringLiteral("Mouse over TIterator to show properties\r\nClick to keep displaying when mouse leaves."));
+             QStringLiteral("Mouse over TIterator to show properties\r\nClick to keep displaying "
+                            "when mouse leaves."));
     QCOMPARE(f.form->Label5->Caption(),
-             QStringLiteral("On Max Zoom: \r\n  - Click on the OS sign to show method for different OS\r\n"
-                            "  - Click on the 'Reset' method to edit code.\r\n    "));
-    QCOMPARE(f.form->Label15->Caption(),
-             QStringLiteral("A possible representation for a container wrapping an interfaced class.\r\n"
-                            "Drag the interfaced class into the container to connect it."));
+             QStringLiteral(
+                 "On Max Zoom: \r\n  - Click on the OS sign to show method for different OS\r\n"
+                 "  - Click on the 'Reset' method to edit code.\r\n    "));
+    QCOMPARE(
+        f.form->Label15->Caption(),
+        QStringLiteral("A possible representation for a container wrapping an interfaced class.\r\n"
+                       "Drag the interfaced class into the container to connect it."));
     QCOMPARE(f.form->lblScanner->Caption(), QStringLiteral("FScanner: TScanner; "));
     QCOMPARE(f.form->Button1->text(), QStringLiteral("<Click here to simulate zoom in>"));
     QCOMPARE(f.form->Button2->text(), QStringLiteral("<Click here to simulate zoom out>"));
@@ -229,7 +238,8 @@ void TestLayout::captionsAndLines()
              QStringList({"TIterator is an abstract base", "class for all types of iterators.",
                           "It defines the following abstract", "methods:", "  Next", "  Empty"}));
     QCOMPARE(f.form->mmoCodeWindow->Lines(),
-             QStringList({"procedure Reset;", "begin", "  FOptions := [];", "  FScanner.Reset;", "end;"}));
+             QStringList(
+                 {"procedure Reset;", "begin", "  FOptions := [];", "  FScanner.Reset;", "end;"}));
     QCOMPARE(f.form->mmoComments->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(f.form->mmoComments->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!f.form->mmoComments->isReadOnly());
@@ -242,17 +252,21 @@ void TestLayout::labelsSizeToText()
     const QFontMetrics fm5(f.form->Label5->font());
     QCOMPARE(f.form->Label5->Height(), 4 * fm5.height());
     const QFontMetrics fmScanner(f.form->lblScanner->font());
-    QCOMPARE(f.form->lblScanner->Width(), fmScanner.horizontalAdvance(QStringLiteral("FScanner: TScanner; ")));
+    QCOMPARE(f.form->lblScanner->Width(),
+             fmScanner.horizontalAdvance(QStringLiteral("FScanner: TScanner; ")));
     // The design font's sizes roughly hold with the fonts found here.
     const struct {
         TLabel *label;
         int width;
-    } designed[] = {{f.form->Label1, 44},     {f.form->Label5, 267},     {f.form->Label15, 341},
+    } designed[] = {{f.form->Label1, 44},      {f.form->Label5, 267},    {f.form->Label15, 341},
                     {f.form->lblScanner, 161}, {f.form->lblMed1, 153},   {f.form->lblProc, 73},
-                    {f.form->lblExpose, 129}, {f.form->lblIterator, 45}};
+                    {f.form->lblExpose, 129},  {f.form->lblIterator, 45}};
     for (const auto &d : designed)
         QVERIFY2(std::abs(d.label->Width() - d.width) <= d.width / 5,
-                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(d.label->Name()).arg(d.label->Width()).arg(d.width)));
+                 qPrintable(QStringLiteral("%1: %2 vs %3")
+                                .arg(d.label->Name())
+                                .arg(d.label->Width())
+                                .arg(d.width)));
     QCOMPARE(f.form->Label5->Color(), clWindow);
     for (TLabel *l : f.form->findChildren<TLabel *>())
         if (l != f.form->Label5 && l != f.form->lblMsg)
@@ -265,8 +279,10 @@ void TestLayout::fonts()
     const struct {
         TLabel *label;
         bool bold, underline;
-    } courier[] = {{f.form->lblProc, true, false}, {f.form->lblFunc1, true, false},
-                   {f.form->lblMethod5, false, false}, {f.form->lblExpose, false, true}};
+    } courier[] = {{f.form->lblProc, true, false},
+                   {f.form->lblFunc1, true, false},
+                   {f.form->lblMethod5, false, false},
+                   {f.form->lblExpose, false, true}};
     for (const auto &c : courier) {
         const QFont font = c.label->font();
         QCOMPARE(font.pixelSize(), 13);
@@ -303,9 +319,10 @@ void TestLayout::startLook()
         if (auto *c = TControl::FromWidget(qobject_cast<QWidget *>(o)); c && !c->Visible())
             hidden << c->Name();
     hidden.sort();
-    QStringList expected = {"imgContainerFull", "imgClassMed", "imgClassLarge", "imgWin32", "imgMac",
-                            "mmoCodeWindow", "imgClassGlowYellow", "imgClassGlowBlue",
-                            "imgClassGlowGreen", "lblIterator", "mmoComments"};
+    QStringList expected = {"imgContainerFull",   "imgClassMed",      "imgClassLarge",
+                            "imgWin32",           "imgMac",           "mmoCodeWindow",
+                            "imgClassGlowYellow", "imgClassGlowBlue", "imgClassGlowGreen",
+                            "lblIterator",        "mmoComments"};
     for (const auto &list : {LevelControls[1], LevelControls[2]})
         for (TLabel *l : list)
             expected << l->Name();

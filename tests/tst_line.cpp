@@ -1,8 +1,8 @@
 // The connector line: where its pixels land, when it asks for a repaint, and its package record.
 #include "forms.h"
-#include "unit1.h"
 #include "line.h"
 #include "pictures.h"
+#include "unit1.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,8 +13,8 @@ namespace {
 // Exposes the paint step and counts repaint requests.
 class ProbeLine : public TLine {
 public:
-    using TLine::TLine;
     using TLine::Paint;
+    using TLine::TLine;
     void Invalidate() override
     {
         ++invalidations;

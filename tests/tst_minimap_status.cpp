@@ -37,9 +37,11 @@ void TestMinimapStatus::markerFromOffset_data()
     QTest::addColumn<QPoint>("offset");
     QTest::addColumn<QPoint>("marker");
     QTest::newRow("start offset") << kDesignedWindow << QPoint(-10, -10) << QPoint(1, 1);
-    QTest::newRow("far corner, outside the panel") << kDesignedWindow << QPoint(-1890, -1150) << QPoint(275, 177);
+    QTest::newRow("far corner, outside the panel")
+        << kDesignedWindow << QPoint(-1890, -1150) << QPoint(275, 177);
     QTest::newRow("designed panel") << kDesignedWindow << QPoint(-1000, -10) << QPoint(145, 1);
-    QTest::newRow("wider panel moves further") << QSize(1400, 679) << QPoint(-1000, -10) << QPoint(240, 1);
+    QTest::newRow("wider panel moves further")
+        << QSize(1400, 679) << QPoint(-1000, -10) << QPoint(240, 1);
 }
 
 void TestMinimapStatus::markerFromOffset()
@@ -60,9 +62,12 @@ void TestMinimapStatus::clickJumps_data()
     QTest::addColumn<QPoint>("pointer"); // in the panel's client area
     QTest::addColumn<QPoint>("offset");
     QTest::addColumn<QPoint>("marker");
-    QTest::newRow("on the marker (100, 80)") << QPoint(100, 80) << QPoint(-212, -187) << QPoint(30, 28);
-    QTest::newRow("near the corner (10, 10)") << QPoint(10, 10) << QPoint(404, 264) << QPoint(-58, -40);
-    QTest::newRow("on the picture (200, 120)") << QPoint(200, 120) << QPoint(-897, -445) << QPoint(130, 68);
+    QTest::newRow("on the marker (100, 80)")
+        << QPoint(100, 80) << QPoint(-212, -187) << QPoint(30, 28);
+    QTest::newRow("near the corner (10, 10)")
+        << QPoint(10, 10) << QPoint(404, 264) << QPoint(-58, -40);
+    QTest::newRow("on the picture (200, 120)")
+        << QPoint(200, 120) << QPoint(-897, -445) << QPoint(130, 68);
 }
 
 void TestMinimapStatus::clickJumps()

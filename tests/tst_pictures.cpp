@@ -59,7 +59,8 @@ PngHeader readPngHeader(const QByteArray &bytes)
     if (bytes.size() < 33 || !bytes.startsWith(signature) || bytes.mid(12, 4) != "IHDR")
         return header;
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    header.size = QSize(int(qFromBigEndian<quint32>(data + 16)), int(qFromBigEndian<quint32>(data + 20)));
+    header.size =
+        QSize(int(qFromBigEndian<quint32>(data + 16)), int(qFromBigEndian<quint32>(data + 20)));
     header.bitDepth = data[24];
     header.colourType = data[25];
     header.interlace = data[28];
@@ -69,7 +70,8 @@ PngHeader readPngHeader(const QByteArray &bytes)
 
 QString resourcePath(const QString &name, bool hiDpi)
 {
-    return QStringLiteral(":/pictures/%1%2.png").arg(name, hiDpi ? QStringLiteral("@2x") : QString());
+    return QStringLiteral(":/pictures/%1%2.png")
+        .arg(name, hiDpi ? QStringLiteral("@2x") : QString());
 }
 
 QByteArray readAll(const QString &path)
@@ -125,10 +127,9 @@ double meanDifferenceFromHalved(const QImage &oneX, const QImage &twoX)
     return double(total) / (4.0 * small.width() * small.height());
 }
 
-}  // namespace
+} // namespace
 
-class TestPictures : public QObject
-{
+class TestPictures : public QObject {
     Q_OBJECT
 
 private slots:
@@ -151,8 +152,10 @@ void TestPictures::pngHeader_data()
     for (const PictureInfo &picture : kPictures) {
         const QString name = QLatin1String(picture.name);
         const int colourType = picture.alpha ? kRgba : kRgb;
-        QTest::addRow("%s", picture.name) << resourcePath(name, false) << picture.size << colourType;
-        QTest::addRow("%s@2x", picture.name) << resourcePath(name, true) << picture.size * 2 << colourType;
+        QTest::addRow("%s", picture.name)
+            << resourcePath(name, false) << picture.size << colourType;
+        QTest::addRow("%s@2x", picture.name)
+            << resourcePath(name, true) << picture.size * 2 << colourType;
     }
 }
 
@@ -179,7 +182,8 @@ void TestPictures::hiDpiIsRedrawnArtwork_data()
     for (const PictureInfo &picture : kPictures) {
         const QString name = QLatin1String(picture.name);
         // Only axis-aligned rectangles: a pixel-doubled copy is the right answer there.
-        const bool rectanglesOnly = name == QLatin1String("minimap") || name == QLatin1String("viewport-marker");
+        const bool rectanglesOnly =
+            name == QLatin1String("minimap") || name == QLatin1String("viewport-marker");
         QTest::addRow("%s", picture.name) << name << !rectanglesOnly;
     }
 }
@@ -201,7 +205,8 @@ void TestPictures::hiDpiIsRedrawnArtwork()
 
     // Curved edges must be drawn at the finer resolution, not pixel-doubled.
     if (hasCurves) {
-        const QImage doubled = oneX.scaled(twoX.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QImage doubled =
+            oneX.scaled(twoX.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         QVERIFY2(doubled != twoX, "the @2x picture is the 1x picture pixel-doubled");
     }
 }
@@ -210,23 +215,25 @@ void TestPictures::keyPixels_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("at");
-    QTest::addColumn<QColor>("colour");  // invalid: only the alpha range matters
-    QTest::addColumn<int>("tolerance");   // per colour channel
+    QTest::addColumn<QColor>("colour"); // invalid: only the alpha range matters
+    QTest::addColumn<int>("tolerance"); // per colour channel
     QTest::addColumn<int>("minAlpha");
     QTest::addColumn<int>("maxAlpha");
 
     // The rows name the place they check, e.g. "class-plain corner".
-    const auto opaque = [](const char *tag, const char *name, int x, int y, QRgb rgb, int tolerance = 3) {
+    const auto opaque = [](const char *tag, const char *name, int x, int y, QRgb rgb,
+                           int tolerance = 3) {
         QTest::newRow(tag) << QString::fromLatin1(name) << QPoint(x, y) << QColor::fromRgb(rgb)
                            << tolerance << 255 << 255;
     };
-    const auto translucent = [](const char *tag, const char *name, int x, int y, QRgb rgb, int alpha,
-                                int alphaTolerance) {
+    const auto translucent = [](const char *tag, const char *name, int x, int y, QRgb rgb,
+                                int alpha, int alphaTolerance) {
         // Low alpha leaves little colour precision in straight (non-premultiplied) RGBA.
         QTest::newRow(tag) << QString::fromLatin1(name) << QPoint(x, y) << QColor::fromRgb(rgb) << 6
                            << alpha - alphaTolerance << alpha + alphaTolerance;
     };
-    const auto alphaOnly = [](const char *tag, const char *name, int x, int y, int minAlpha, int maxAlpha) {
+    const auto alphaOnly = [](const char *tag, const char *name, int x, int y, int minAlpha,
+                              int maxAlpha) {
         QTest::newRow(tag) << QString::fromLatin1(name) << QPoint(x, y) << QColor() << 0 << minAlpha
                            << maxAlpha;
     };
@@ -374,12 +381,14 @@ void TestPictures::keyPixels()
                                           .arg(p.y())
                                           .arg(actual.name())
                                           .arg(actual.alpha());
-                QVERIFY2(actual.alpha() >= minAlpha && actual.alpha() <= maxAlpha, qPrintable(where));
+                QVERIFY2(actual.alpha() >= minAlpha && actual.alpha() <= maxAlpha,
+                         qPrintable(where));
                 if (colour.isValid()) {
                     const bool close = std::abs(actual.red() - colour.red()) <= tolerance
                                        && std::abs(actual.green() - colour.green()) <= tolerance
                                        && std::abs(actual.blue() - colour.blue()) <= tolerance;
-                    QVERIFY2(close, qPrintable(where + QStringLiteral(", expected ") + colour.name()));
+                    QVERIFY2(close,
+                             qPrintable(where + QStringLiteral(", expected ") + colour.name()));
                 }
             }
         }
@@ -405,9 +414,11 @@ void TestPictures::regeneratesCommittedFiles()
         const QByteArray fresh = readAll(QDir(outDir.path()).filePath(file));
         const QByteArray stored = readAll(committed.filePath(file));
         QVERIFY2(!stored.isEmpty(), qPrintable(file + QStringLiteral(" is not committed")));
-        QVERIFY2(fresh == stored,
-                 qPrintable(file + QStringLiteral(" differs from the committed file; "
-                                                  "rebuild the 'pictures' target and commit the result")));
+        QVERIFY2(
+            fresh == stored,
+            qPrintable(file
+                       + QStringLiteral(" differs from the committed file; "
+                                        "rebuild the 'pictures' target and commit the result")));
     }
 }
 

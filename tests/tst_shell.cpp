@@ -30,10 +30,8 @@ void TestShell::startState()
     QCOMPARE(BaseView, static_cast<TControl *>(f.form->pnlBase));
     QCOMPARE(Application->Title(), QStringLiteral("Quillmere"));
     // The viewport fills the window above the 14-row status strip.
-    QCOMPARE(f.form->pnlBase->geometry(),
-             QRect(0, 0, f.form->width(), f.form->height() - 14));
-    QCOMPARE(f.form->lblMsg->geometry(),
-             QRect(0, f.form->height() - 14, f.form->width(), 14));
+    QCOMPARE(f.form->pnlBase->geometry(), QRect(0, 0, f.form->width(), f.form->height() - 14));
+    QCOMPARE(f.form->lblMsg->geometry(), QRect(0, f.form->height() - 14, f.form->width(), 14));
     QVERIFY(f.form->tmrPan->Enabled());
     QCOMPARE(f.form->tmrPan->Interval(), 1);
     QVERIFY(f.form->pnlWorkspace->DoubleBuffered && f.form->pnlMiniMap->DoubleBuffered);
@@ -98,34 +96,61 @@ void TestShell::panTick_data()
     QTest::addColumn<QPoint>("expected");
     const QSize designed(1216, 679); // viewport 1216 x 665
     const auto at = [](int x, int y) { return std::optional<QPoint>(QPoint(x, y)); };
-    QTest::newRow("right column") << designed << QPoint(-10, -10) << at(1215, 300) << QPoint(-30, -10);
-    QTest::newRow("one in from right") << designed << QPoint(-10, -10) << at(1214, 300) << QPoint(-10, -10);
-    QTest::newRow("left column at -10") << designed << QPoint(-10, -10) << at(0, 300) << QPoint(-10, -10);
-    QTest::newRow("left column at -50") << designed << QPoint(-50, -10) << at(0, 300) << QPoint(-30, -10);
-    QTest::newRow("one in from left") << designed << QPoint(-50, -50) << at(1, 300) << QPoint(-50, -50);
+    QTest::newRow("right column") << designed << QPoint(-10, -10) << at(1215, 300)
+                                  << QPoint(-30, -10);
+    QTest::newRow("one in from right")
+        << designed << QPoint(-10, -10) << at(1214, 300) << QPoint(-10, -10);
+    QTest::newRow("left column at -10")
+        << designed << QPoint(-10, -10) << at(0, 300) << QPoint(-10, -10);
+    QTest::newRow("left column at -50")
+        << designed << QPoint(-50, -10) << at(0, 300) << QPoint(-30, -10);
+    QTest::newRow("one in from left")
+        << designed << QPoint(-50, -50) << at(1, 300) << QPoint(-50, -50);
     QTest::newRow("top row") << designed << QPoint(-10, -50) << at(600, 0) << QPoint(-10, -30);
-    QTest::newRow("one in from top") << designed << QPoint(-10, -50) << at(600, 1) << QPoint(-10, -50);
-    QTest::newRow("viewport bottom row") << designed << QPoint(-10, -10) << at(600, 664) << QPoint(-10, -10);
-    QTest::newRow("window bottom row") << designed << QPoint(-10, -10) << at(600, 678) << QPoint(-10, -30);
-    QTest::newRow("one above window bottom") << designed << QPoint(-10, -10) << at(600, 677) << QPoint(-10, -10);
-    QTest::newRow("bottom-right corner") << designed << QPoint(-10, -10) << at(1215, 678) << QPoint(-30, -30);
-    QTest::newRow("top-left corner") << designed << QPoint(-50, -50) << at(0, 0) << QPoint(-30, -30);
-    QTest::newRow("right end") << designed << QPoint(-1890, -10) << at(1215, 300) << QPoint(-1890, -10);
-    QTest::newRow("last right step") << designed << QPoint(-1870, -10) << at(1215, 300) << QPoint(-1890, -10);
-    QTest::newRow("bottom end") << designed << QPoint(-10, -1150) << at(600, 678) << QPoint(-10, -1150);
-    QTest::newRow("last bottom step") << designed << QPoint(-10, -1130) << at(600, 678) << QPoint(-10, -1150);
-    QTest::newRow("viewport 3084 wide") << QSize(3084, 679) << QPoint(-10, -10) << at(3083, 300) << QPoint(-10, -10);
-    QTest::newRow("viewport 3083 wide") << QSize(3083, 679) << QPoint(-10, -10) << at(3082, 300) << QPoint(-30, -10);
-    QTest::newRow("viewport 1790 high") << QSize(1216, 1804) << QPoint(-10, -10) << at(600, 1803) << QPoint(-10, -10);
-    QTest::newRow("viewport width 1, at -10") << QSize(1, 679) << QPoint(-10, -10) << at(0, 300) << QPoint(-10, -10);
-    QTest::newRow("viewport width 1, at -50") << QSize(1, 679) << QPoint(-50, -10) << at(0, 300) << QPoint(-30, -10);
-    QTest::newRow("positive Left walks back") << designed << QPoint(404, 264) << at(1215, 678) << QPoint(384, 244);
-    QTest::newRow("positive Left stays") << designed << QPoint(404, 264) << at(0, 0) << QPoint(404, 264);
-    QTest::newRow("right edge inside viewport") << designed << QPoint(-2000, -10) << at(1215, 300) << QPoint(-2000, -10);
-    QTest::newRow("left from beyond far end") << designed << QPoint(-2000, -10) << at(0, 300) << QPoint(-1980, -10);
-    QTest::newRow("beside the window, top row") << designed << QPoint(-10, -50) << at(1400, 0) << QPoint(-10, -30);
-    QTest::newRow("beside the window, mid height") << designed << QPoint(-10, -50) << at(1400, 300) << QPoint(-10, -50);
-    QTest::newRow("pointer unknown") << designed << QPoint(-50, -50) << std::optional<QPoint>() << QPoint(-50, -50);
+    QTest::newRow("one in from top")
+        << designed << QPoint(-10, -50) << at(600, 1) << QPoint(-10, -50);
+    QTest::newRow("viewport bottom row")
+        << designed << QPoint(-10, -10) << at(600, 664) << QPoint(-10, -10);
+    QTest::newRow("window bottom row")
+        << designed << QPoint(-10, -10) << at(600, 678) << QPoint(-10, -30);
+    QTest::newRow("one above window bottom")
+        << designed << QPoint(-10, -10) << at(600, 677) << QPoint(-10, -10);
+    QTest::newRow("bottom-right corner")
+        << designed << QPoint(-10, -10) << at(1215, 678) << QPoint(-30, -30);
+    QTest::newRow("top-left corner")
+        << designed << QPoint(-50, -50) << at(0, 0) << QPoint(-30, -30);
+    QTest::newRow("right end") << designed << QPoint(-1890, -10) << at(1215, 300)
+                               << QPoint(-1890, -10);
+    QTest::newRow("last right step")
+        << designed << QPoint(-1870, -10) << at(1215, 300) << QPoint(-1890, -10);
+    QTest::newRow("bottom end") << designed << QPoint(-10, -1150) << at(600, 678)
+                                << QPoint(-10, -1150);
+    QTest::newRow("last bottom step")
+        << designed << QPoint(-10, -1130) << at(600, 678) << QPoint(-10, -1150);
+    QTest::newRow("viewport 3084 wide")
+        << QSize(3084, 679) << QPoint(-10, -10) << at(3083, 300) << QPoint(-10, -10);
+    QTest::newRow("viewport 3083 wide")
+        << QSize(3083, 679) << QPoint(-10, -10) << at(3082, 300) << QPoint(-30, -10);
+    QTest::newRow("viewport 1790 high")
+        << QSize(1216, 1804) << QPoint(-10, -10) << at(600, 1803) << QPoint(-10, -10);
+    QTest::newRow("viewport width 1, at -10")
+        << QSize(1, 679) << QPoint(-10, -10) << at(0, 300) << QPoint(-10, -10);
+    QTest::newRow("viewport width 1, at -50")
+        << QSize(1, 679) << QPoint(-50, -10) << at(0, 300) << QPoint(-30, -10);
+    QTest::newRow("positive Left walks back")
+        << designed << QPoint(404, 264) << at(1215, 678) << QPoint(384, 244);
+    QTest::newRow("positive Left stays")
+        << designed << QPoint(404, 264) << at(0, 0) << QPoint(404, 264);
+    QTest::newRow("right edge inside viewport")
+        << designed << QPoint(-2000, -10) << at(1215, 300) << QPoint(-2000, -10);
+    QTest::newRow("left from beyond far end")
+        << designed << QPoint(-2000, -10) << at(0, 300) << QPoint(-1980, -10);
+    QTest::newRow("beside the window, top row")
+        << designed << QPoint(-10, -50) << at(1400, 0) << QPoint(-10, -30);
+    QTest::newRow("beside the window, mid height")
+        << designed << QPoint(-10, -50) << at(1400, 300) << QPoint(-10, -50);
+    QTest::newRow("pointer unknown")
+        << designed << QPoint(-50, -50) << std::optional<QPoint>() << QPoint(-50, -50);
 }
 
 void TestShell::panTick()

@@ -3,10 +3,10 @@
 #include "formfixture.h"
 
 namespace {
-const QPoint kYellow(270, 165);      // inside the TIterator class
-const QPoint kYellowEdge(300, 150);  // inside, near its top-right corner
-const QPoint kLine1Rows(270, 193);   // the class's bottom rows, which belong to Line1
-const QPoint kAway(120, 400);        // inside the Iterators frame, on no class
+const QPoint kYellow(270, 165);     // inside the TIterator class
+const QPoint kYellowEdge(300, 150); // inside, near its top-right corner
+const QPoint kLine1Rows(270, 193);  // the class's bottom rows, which belong to Line1
+const QPoint kAway(120, 400);       // inside the Iterators frame, on no class
 const QPoint kBlue(198, 480);
 const QPoint kGreen(527, 540);
 const QPoint kDescription(500, 150); // the description memo
@@ -201,7 +201,8 @@ void TestWorkspace::anyButtonDrags()
     QPoint p = ClassCentre(f.form);
     const QPoint target(2670, 400);
     while (p != target && !f.form->imgContainerFull->Visible()) {
-        p += QPoint(std::clamp(target.x() - p.x(), -15, 15), std::clamp(target.y() - p.y(), -15, 15));
+        p += QPoint(std::clamp(target.x() - p.x(), -15, 15),
+                    std::clamp(target.y() - p.y(), -15, 15));
         d.MoveTo(p);
         QCOMPARE(ClassCentre(f.form), p);
     }

@@ -69,10 +69,10 @@ void TestZoom::levelListsInOrder()
     for (TLabel *l : LevelControls[2])
         two << l->Name();
     QCOMPARE(one, QStringList({"lblMed1", "lblMed2", "lblMed3", "lblMed4", "lblMed5", "lblMed6"}));
-    QCOMPARE(two, QStringList({"lblWin32", "lblMac", "lblScanner", "lblOptions", "lblExpose",
-                               "lblMethod1", "lblMethod2", "lblMethod3", "lblMethod4",
-                               "lblMethod5", "lblProc", "lblProc1", "lblProc2", "lblProc3",
-                               "lblFunc", "lblFunc1"}));
+    QCOMPARE(two,
+             QStringList({"lblWin32", "lblMac", "lblScanner", "lblOptions", "lblExpose",
+                          "lblMethod1", "lblMethod2", "lblMethod3", "lblMethod4", "lblMethod5",
+                          "lblProc", "lblProc1", "lblProc2", "lblProc3", "lblFunc", "lblFunc1"}));
     QCOMPARE(ClassPictures[0], f.form->imgClassSmall);
     QCOMPARE(ClassPictures[1], f.form->imgClassMed);
     QCOMPARE(ClassPictures[2], f.form->imgClassLarge);
@@ -111,8 +111,10 @@ void TestZoom::walk()
     for (const auto &s : steps) {
         QTest::mouseClick(s.button, Qt::LeftButton);
         QCOMPARE(ZoomLevel, s.level);
-        QVERIFY2(Mismatches(f.form, s.level, mac, code).isEmpty(),
-                 qPrintable(QStringLiteral("step %1: %2").arg(i).arg(Mismatches(f.form, s.level, mac, code))));
+        QVERIFY2(
+            Mismatches(f.form, s.level, mac, code).isEmpty(),
+            qPrintable(
+                QStringLiteral("step %1: %2").arg(i).arg(Mismatches(f.form, s.level, mac, code))));
         ++i;
     }
 }

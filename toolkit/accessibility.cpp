@@ -16,7 +16,8 @@ public:
             if (!widget()->accessibleName().isEmpty())
                 return widget()->accessibleName();
             if (auto *label = qobject_cast<TLabel *>(widget()))
-                return QString(label->Caption()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                return QString(label->Caption())
+                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         }
         return QAccessibleWidget::text(t);
     }

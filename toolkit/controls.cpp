@@ -511,8 +511,7 @@ bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
         if (!captured_)
             Retarget(nullptr);
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

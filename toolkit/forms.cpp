@@ -118,7 +118,10 @@ static std::map<QString, TLayoutLoader> &Layouts()
     return layouts;
 }
 
-void RegisterLayout(const QString &className, TLayoutLoader loader) { Layouts()[className] = loader; }
+void RegisterLayout(const QString &className, TLayoutLoader loader)
+{
+    Layouts()[className] = loader;
+}
 
 TLayoutLoader FindLayout(const QString &className)
 {

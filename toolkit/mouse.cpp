@@ -48,7 +48,8 @@ std::optional<QPoint> CursorPos()
     if (Provider())
         return Provider()();
 #ifdef QUILLMERE_HAVE_XCB
-    if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+    if (auto *x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         if (xcb_connection_t *conn = x11->connection())
             return X11CursorPos(conn);
     }

@@ -48,41 +48,149 @@ struct Rec {
     Mouse onMouseDown = nullptr, onMouseUp = nullptr;
     MouseMove onMouseMove = nullptr;
 
-    Rec &At(int l, int t, int w, int h) { hasBounds = true; left = l; top = t; width = w; height = h; return *this; }
-    Rec &Caption(const char *c) { caption = c; return *this; }
-    Rec &Font(FontKind f) { font = f; return *this; }
-    Rec &Pic(const char *p) { picture = p; return *this; }
-    Rec &Stretched() { stretch = true; return *this; }
-    Rec &Hidden() { visible = false; return *this; }
-    Rec &Color(TColor c) { hasColor = true; color = c; return *this; }
-    Rec &Dir(TLineDirection d) { direction = d; return *this; }
-    Rec &Width(int w) { lineWidth = w; return *this; }
-    Rec &Tab(int t) { tabOrder = t; return *this; }
-    Rec &Aligned(TAlign a) { align = a; return *this; }
-    Rec &Anchored(TAnchors a) { anchors = a; return *this; }
-    Rec &Border(TBorderStyle b) { border = b; return *this; }
-    Rec &Lines(const char *const *l) { lines = l; return *this; }
-    Rec &Timer(int ms, bool on) { interval = ms; enabled = on; return *this; }
+    Rec &At(int l, int t, int w, int h)
+    {
+        hasBounds = true;
+        left = l;
+        top = t;
+        width = w;
+        height = h;
+        return *this;
+    }
+    Rec &Caption(const char *c)
+    {
+        caption = c;
+        return *this;
+    }
+    Rec &Font(FontKind f)
+    {
+        font = f;
+        return *this;
+    }
+    Rec &Pic(const char *p)
+    {
+        picture = p;
+        return *this;
+    }
+    Rec &Stretched()
+    {
+        stretch = true;
+        return *this;
+    }
+    Rec &Hidden()
+    {
+        visible = false;
+        return *this;
+    }
+    Rec &Color(TColor c)
+    {
+        hasColor = true;
+        color = c;
+        return *this;
+    }
+    Rec &Dir(TLineDirection d)
+    {
+        direction = d;
+        return *this;
+    }
+    Rec &Width(int w)
+    {
+        lineWidth = w;
+        return *this;
+    }
+    Rec &Tab(int t)
+    {
+        tabOrder = t;
+        return *this;
+    }
+    Rec &Aligned(TAlign a)
+    {
+        align = a;
+        return *this;
+    }
+    Rec &Anchored(TAnchors a)
+    {
+        anchors = a;
+        return *this;
+    }
+    Rec &Border(TBorderStyle b)
+    {
+        border = b;
+        return *this;
+    }
+    Rec &Lines(const char *const *l)
+    {
+        lines = l;
+        return *this;
+    }
+    Rec &Timer(int ms, bool on)
+    {
+        interval = ms;
+        enabled = on;
+        return *this;
+    }
     Rec &Says(const char *name, const char *description = nullptr)
     {
         accessibleName = name;
         accessibleDescription = description;
         return *this;
     }
-    Rec &Announced() { announces = true; return *this; }
-    Rec &OnClick(Notify h) { onClick = h; return *this; }
-    Rec &OnMouseEnter(Notify h) { onMouseEnter = h; return *this; }
-    Rec &OnMouseLeave(Notify h) { onMouseLeave = h; return *this; }
-    Rec &OnMouseDown(Mouse h) { onMouseDown = h; return *this; }
-    Rec &OnMouseMove(MouseMove h) { onMouseMove = h; return *this; }
-    Rec &OnMouseUp(Mouse h) { onMouseUp = h; return *this; }
-    Rec &OnKeyPress(KeyPress h) { onKeyPress = h; return *this; }
-    Rec &OnTimer(Notify h) { onTimer = h; return *this; }
-    Rec &OnCreate(Notify h) { onCreate = h; return *this; }
+    Rec &Announced()
+    {
+        announces = true;
+        return *this;
+    }
+    Rec &OnClick(Notify h)
+    {
+        onClick = h;
+        return *this;
+    }
+    Rec &OnMouseEnter(Notify h)
+    {
+        onMouseEnter = h;
+        return *this;
+    }
+    Rec &OnMouseLeave(Notify h)
+    {
+        onMouseLeave = h;
+        return *this;
+    }
+    Rec &OnMouseDown(Mouse h)
+    {
+        onMouseDown = h;
+        return *this;
+    }
+    Rec &OnMouseMove(MouseMove h)
+    {
+        onMouseMove = h;
+        return *this;
+    }
+    Rec &OnMouseUp(Mouse h)
+    {
+        onMouseUp = h;
+        return *this;
+    }
+    Rec &OnKeyPress(KeyPress h)
+    {
+        onKeyPress = h;
+        return *this;
+    }
+    Rec &OnTimer(Notify h)
+    {
+        onTimer = h;
+        return *this;
+    }
+    Rec &OnCreate(Notify h)
+    {
+        onCreate = h;
+        return *this;
+    }
 };
 
 template <class> struct MemberOf;
-template <class T> struct MemberOf<T *F::*> { using type = T; };
+template <class T> struct MemberOf<T * F::*> {
+    using type = T;
+};
 
 // A component of the layout: its class comes from the type of the member it fills.
 template <auto Member> Rec Make(const char *name, Host parent)
@@ -105,7 +213,13 @@ template <auto Member> Rec Make(const char *name, Host parent)
 #define C(member, host) Make<&F::member>(#member, Host::host)
 
 // The form's own record: it exists before the layout is read.
-Rec FormRec() { Rec r; r.name = "Form1"; r.parent = Host::None; return r; }
+Rec FormRec()
+{
+    Rec r;
+    r.name = "Form1";
+    r.parent = Host::None;
+    return r;
+}
 
 const char kLabel4Caption[] = "Mouse over TIterator to show properties\r\n"
                               "Click to keep displaying when mouse leaves.";
@@ -116,8 +230,8 @@ const char kLabel5Caption[] = "On Max Zoom: \r\n"
 const char kLabel15Caption[] =
     "A possible representation for a container wrapping an interfaced class.\r\n"
     "Drag the interfaced class into the container to connect it.";
-const char *const kCodeLines[] = {"procedure Reset;", "begin", "  FOptions := [];",
-                                  "  FScanner.Reset;", "end;", nullptr};
+const char *const kCodeLines[] = {"procedure Reset;",  "begin", "  FOptions := [];",
+                                  "  FScanner.Reset;", "end;",  nullptr};
 const char *const kCommentLines[] = {"TIterator is an abstract base",
                                      "class for all types of iterators.",
                                      "It defines the following abstract",
@@ -126,7 +240,8 @@ const char *const kCommentLines[] = {"TIterator is an abstract base",
                                      "  Empty",
                                      nullptr};
 
-const char kIteratorHint[] = "Point at it to highlight it and its related classes; click to keep the highlight.";
+const char kIteratorHint[] =
+    "Point at it to highlight it and its related classes; click to keep the highlight.";
 
 // clang-format off
 const Rec kLayout[] = {
@@ -460,8 +575,8 @@ void ApplyKind(const Rec &r, QObject *o)
 
 bool IsWindowed(QObject *o)
 {
-    return qobject_cast<TWinControl *>(o) || qobject_cast<TButton *>(o)
-           || qobject_cast<TMemo *>(o) || qobject_cast<TSynMemo *>(o);
+    return qobject_cast<TWinControl *>(o) || qobject_cast<TButton *>(o) || qobject_cast<TMemo *>(o)
+           || qobject_cast<TSynMemo *>(o);
 }
 } // namespace
 
@@ -524,9 +639,9 @@ void LoadForm1Layout(TForm &base)
     form.mmoCodeWindow->SetHighlighter(form.SynFreePascalSyn1);
 
     // Windowed controls lie above the graphic controls of the same parent, in creation order.
-    for (QWidget *host : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.pnlBase),
-                          static_cast<QWidget *>(form.pnlWorkspace),
-                          static_cast<QWidget *>(form.pnlMiniMap)}) {
+    for (QWidget *host :
+         {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.pnlBase),
+          static_cast<QWidget *>(form.pnlWorkspace), static_cast<QWidget *>(form.pnlMiniMap)}) {
         const QObjectList children = host->children(); // raise() reorders the live list
         for (QObject *child : children) {
             if (IsWindowed(child))

@@ -50,12 +50,14 @@ void TLine::Paint()
         Canvas.MoveTo(w, 0);
         Canvas.LineTo(0, h);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void line::Register() { RegisterComponents(QStringLiteral("Additional"), {QStringLiteral("TLine")}); }
+void line::Register()
+{
+    RegisterComponents(QStringLiteral("Additional"), {QStringLiteral("TLine")});
+}
 
 void TLinePKG::Register() { RegisterUnit(QStringLiteral("line"), &line::Register); }
 

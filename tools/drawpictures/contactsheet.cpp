@@ -15,11 +15,11 @@ namespace {
 
 constexpr int kMagnification = 3;
 constexpr int kMargin = 16;
-constexpr int kCellGap = 28;     // between pictures
-constexpr int kInnerGap = 16;    // between a picture and its magnified copy
+constexpr int kCellGap = 28;  // between pictures
+constexpr int kInnerGap = 16; // between a picture and its magnified copy
 constexpr int kLabelHeight = 20;
 constexpr int kMaxRowWidth = 1800;
-constexpr int kChecker = 6;      // checker square size at natural size
+constexpr int kChecker = 6; // checker square size at natural size
 
 struct Cell {
     QImage image;
@@ -50,14 +50,14 @@ void drawChecker(QPainter &p, const QRect &area, int square)
     const QColor dark(0xCC, 0xCC, 0xCC);
     for (int y = 0; y < area.height(); y += square) {
         for (int x = (y / square % 2) * square; x < area.width(); x += 2 * square) {
-            p.fillRect(QRect(area.left() + x, area.top() + y,
-                             std::min(square, area.width() - x), std::min(square, area.height() - y)),
+            p.fillRect(QRect(area.left() + x, area.top() + y, std::min(square, area.width() - x),
+                             std::min(square, area.height() - y)),
                        dark);
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 QImage renderContactSheet()
 {
@@ -131,7 +131,8 @@ QImage renderContactSheet()
         const QRect big(top + QPoint(natural.width() + kInnerGap, 0), natural * kMagnification);
         drawChecker(p, big, kChecker * kMagnification);
         // Nearest-neighbour scaling, so single pixels stay visible as squares.
-        p.drawImage(big, cell.image.scaled(big.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        p.drawImage(big,
+                    cell.image.scaled(big.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
     }
     p.end();
     return sheet;

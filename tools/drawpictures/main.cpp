@@ -24,7 +24,8 @@ void printUsage()
 bool save(const QImage &image, const QString &path)
 {
     if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "drawpictures: cannot write %s\n", qPrintable(QDir::toNativeSeparators(path)));
+        std::fprintf(stderr, "drawpictures: cannot write %s\n",
+                     qPrintable(QDir::toNativeSeparators(path)));
         return false;
     }
     return true;
@@ -47,7 +48,7 @@ int writePictures(const QString &outDir)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -91,10 +91,7 @@ void drawDot(QPainter &p, int x, int y, qreal diameter, QRgb fill)
 }
 
 // Pixel spans below are inclusive, as in "x 10 to 62", which is 53 pixels wide.
-QRectF span(int x0, int y0, int x1, int y1)
-{
-    return QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-}
+QRectF span(int x0, int y0, int x1, int y1) { return QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1); }
 
 // A one-pixel outline drawn along pixel centres, so it covers exactly the
 // border pixels of span(x0, y0, x1, y1).
@@ -123,15 +120,12 @@ void drawClassBox(QPainter &p, const QRectF &rect)
 
 // --- class boxes ---------------------------------------------------------
 
-void drawClassPlain(QPainter &p)
-{
-    drawClassBox(p, QRectF(0, 0, 65, 51));
-}
+void drawClassPlain(QPainter &p) { drawClassBox(p, QRectF(0, 0, 65, 51)); }
 
 struct Glow {
     QRgb outline;
-    QRgb nearOutline;  // glow colour right inside the outline
-    QRgb halo;         // what shows outside the curved corners
+    QRgb nearOutline; // glow colour right inside the outline
+    QRgb halo;        // what shows outside the curved corners
     int haloAlpha;
 };
 
@@ -194,7 +188,7 @@ void drawClassMedium(QPainter &p)
 void drawLargeTab(QPainter &p, int x0, int x1, QRgb fill, bool notched)
 {
     constexpr qreal kTop = 54;
-    constexpr qreal kBottom = 80;  // runs under the frame, which is drawn later
+    constexpr qreal kBottom = 80; // runs under the frame, which is drawn later
     constexpr qreal kOutline = 4;
     const QRectF outer(x0, kTop, x1 - x0 + 1, kBottom - kTop);
     QPainterPath outline = topRoundedRect(outer, 6);
@@ -238,7 +232,7 @@ void drawClassLarge(QPainter &p)
     drawLargeTab(p, 65, 122, 0xFFDCB4, true);
     drawLargeTab(p, 118, 175, 0xFFBFBF, true);
 
-    QPainterPath frame;  // odd-even fill leaves the inside empty
+    QPainterPath frame; // odd-even fill leaves the inside empty
     frame.addRoundedRect(QRectF(0, 76, 370, 346), 20, 20);
     frame.addRoundedRect(QRectF(7.5, 83.5, 355, 331), 12.5, 12.5);
     p.fillPath(frame, rgba(0x000000, 186));
@@ -283,15 +277,9 @@ void drawBadge(QPainter &p, QRgb fill, QRgb edge, QRgb ink, const char *text)
     pixelfont::drawText(p, x, y, text, QColor::fromRgb(ink));
 }
 
-void drawOsMac(QPainter &p)
-{
-    drawBadge(p, 0x00FF00, 0x00C800, 0x005A00, "Mac");
-}
+void drawOsMac(QPainter &p) { drawBadge(p, 0x00FF00, 0x00C800, 0x005A00, "Mac"); }
 
-void drawOsWin32(QPainter &p)
-{
-    drawBadge(p, 0xFFFF00, 0xCDCD00, 0x5A5A00, "Win32");
-}
+void drawOsWin32(QPainter &p) { drawBadge(p, 0xFFFF00, 0xCDCD00, 0x5A5A00, "Win32"); }
 
 // --- containers --------------------------------------------------------------
 
@@ -366,11 +354,12 @@ void drawViewportMarker(QPainter &p)
     p.fillRect(QRectF(w - 1, 1, 1, h - 2), edge);
     // Fainter corners read as a slightly rounded outline once stretched.
     const QColor corner = rgba(0x212112, 72);
-    for (const QPointF &at : {QPointF(0, 0), QPointF(w - 1, 0), QPointF(0, h - 1), QPointF(w - 1, h - 1)})
+    for (const QPointF &at :
+         {QPointF(0, 0), QPointF(w - 1, 0), QPointF(0, h - 1), QPointF(w - 1, h - 1)})
         p.fillRect(QRectF(at, QSizeF(1, 1)), corner);
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<Picture> &allPictures()
 {
@@ -401,7 +390,7 @@ QImage renderPicture(const Picture &picture, int scale)
     image.fill(picture.opaque ? Qt::white : Qt::transparent);
     // Fixed resolution rather than the screen's, so the files never depend on
     // where they were made.
-    const int dotsPerMeter = 3780 * scale;  // 96 dpi at 1x
+    const int dotsPerMeter = 3780 * scale; // 96 dpi at 1x
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
     {

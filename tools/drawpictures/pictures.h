@@ -11,8 +11,8 @@ class QPainter;
 // function renders the normal and the HiDPI (@2x) file.
 struct Picture {
     const char *name;
-    QSize size;    // at 1x
-    bool opaque;   // saved without an alpha channel
+    QSize size;  // at 1x
+    bool opaque; // saved without an alpha channel
     void (*draw)(QPainter &painter);
 };
 

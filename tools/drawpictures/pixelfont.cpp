@@ -11,7 +11,7 @@ namespace {
 
 struct Glyph {
     char ch;
-    const char *rows[kHeight];  // 'X' is a dot; all rows of a glyph are equally wide
+    const char *rows[kHeight]; // 'X' is a dot; all rows of a glyph are equally wide
 };
 
 // Only the letters the badges need. Lower case sits on the same baseline with
@@ -42,7 +42,7 @@ int glyphWidth(const Glyph *glyph)
     return glyph ? int(std::strlen(glyph->rows[0])) : 2;
 }
 
-}  // namespace
+} // namespace
 
 int textWidth(const char *text)
 {
@@ -75,4 +75,4 @@ void drawText(QPainter &painter, int x, int y, const char *text, const QColor &c
     painter.restore();
 }
 
-}  // namespace pixelfont
+} // namespace pixelfont
