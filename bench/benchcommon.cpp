@@ -1,0 +1,189 @@
+#include "benchcommon.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define QMBENCH_HAVE_XCB 1
+#endif
+
+namespace Bench {
+
+static std::int64_t ClockNs(clockid_t id)
+{
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::int64_t MonotonicNs() { return ClockNs(CLOCK_MONOTONIC); }
+std::int64_t ProcessCpuNs() { return ClockNs(CLOCK_PROCESS_CPUTIME_ID); }
+
+CpuTicks ReadCpuTicks(long pid)
+{
+    const std::string path = pid > 0 ? "/proc/" + std::to_string(pid) + "/stat" : "/proc/self/stat";
+    std::ifstream in(path);
+    std::string line;
+    CpuTicks t;
+    if (!std::getline(in, line))
+        return t;
+    // The command name may hold spaces and parentheses: the fields start after the last ')'.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return t;
+    std::istringstream fields(line.substr(close + 2));
+    std::string f;
+    // Field 3 (state) is the first after the name; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14)
+            t.user = std::stol(f);
+        else if (i == 15)
+            t.sys = std::stol(f);
+    }
+    return t;
+}
+
+long TicksPerSecond() { return sysconf(_SC_CLK_TCK); }
+
+long PeakRssKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Report(const QByteArray &key, const QString &value)
+{
+    std::printf("%s=%s\n", key.constData(), value.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void Report(const QByteArray &key, double value) { Report(key, QString::number(value, 'f', 3)); }
+void Report(const QByteArray &key, long long value) { Report(key, QString::number(value)); }
+
+FirstFrameProbe::FirstFrameProbe(QWidget *window, std::function<void()> done)
+    : window_(window), done_(std::move(done))
+{
+    qApp->installEventFilter(this);
+}
+
+bool FirstFrameProbe::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == window_) {
+        seen_ = true;
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { done_(); });
+    }
+    return false;
+}
+
+void CpuMeter::Begin()
+{
+    xvfbPid_ = std::atol(qgetenv("QMBENCH_XVFB_PID").constData());
+    xvfb0_ = xvfbPid_ > 0 ? ReadCpuTicks(xvfbPid_) : CpuTicks();
+    wall0_ = MonotonicNs();
+    cpuNs0_ = ProcessCpuNs();
+    self0_ = ReadCpuTicks();
+}
+
+double CpuMeter::End(const char *prefix) const
+{
+    const CpuTicks self = ReadCpuTicks();
+    const std::int64_t cpuNs = ProcessCpuNs();
+    const double s = double(MonotonicNs() - wall0_) / 1e9;
+    const double pctPerTick = 100.0 / double(TicksPerSecond()) / s;
+    const QByteArray p(prefix);
+    Report(p + "seconds", s);
+    Report(p + "cpu_pct", double(self.Total() - self0_.Total()) * pctPerTick);
+    Report(p + "user_pct", double(self.user - self0_.user) * pctPerTick);
+    Report(p + "sys_pct", double(self.sys - self0_.sys) * pctPerTick);
+    Report(p + "cpu_ns_pct", 100.0 * double(cpuNs - cpuNs0_) / 1e9 / s);
+    if (xvfbPid_ > 0 && xvfb0_.user >= 0) {
+        const CpuTicks x = ReadCpuTicks(xvfbPid_);
+        Report(p + "xvfb_cpu_pct", double(x.Total() - xvfb0_.Total()) * pctPerTick);
+    }
+    return s;
+}
+
+PaintCounter::PaintCounter(QWidget *widget, QWidget *window)
+    : QObject(widget), widget_(widget), window_(window)
+{
+    widget_->installEventFilter(this);
+    window_->installEventFilter(this);
+}
+
+bool PaintCounter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == widget_ && event->type() == QEvent::Paint) {
+        ++paints;
+        for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+            paintedPixels += qint64(r.width()) * r.height();
+    }
+    if (watched == window_ && event->type() == QEvent::UpdateRequest)
+        ++frames;
+    return false;
+}
+
+bool WarpPointer(QPoint screen)
+{
+#ifdef QMBENCH_HAVE_XCB
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *conn = x11 ? x11->connection() : nullptr;
+    if (!conn)
+        return false;
+    const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    xcb_warp_pointer(conn, XCB_NONE, root->root, 0, 0, 0, 0, int16_t(screen.x()),
+                     int16_t(screen.y()));
+    // A round trip: the warp is done once the reply arrives.
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    return true;
+#else
+    (void)screen;
+    return false;
+#endif
+}
+
+int IntArg(int argc, char **argv, const char *name, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atoi(argv[i + 1]);
+    }
+    return fallback;
+}
+
+bool HasArg(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace Bench

@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Builds the bench programs, starts a private Xvfb and prints Quillmere's speed and memory
+# figures next to a minimal QScintilla window's, each with its target. Takes about 2 minutes.
+#   BENCH_RUNS=7            start-up runs of each program (the median counts)
+#   BENCH_SCREEN=1280x800x24
+#   BENCH_NO_BUILD=1        use the programs already built in build/default
+#   BENCH_KEEP=DIR          keep the raw key=value outputs and callgrind files in DIR
+# valgrind is optional: without it the instruction counts show as n/a.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${BENCH_RUNS:-7}
+screen=${BENCH_SCREEN:-1280x800x24}
+build=build/default
+bin=$build/bench
+
+if [ -z "${BENCH_NO_BUILD:-}" ]; then
+  cmake --preset default >/dev/null
+  cmake --build "$build" -j2 --target quillmere-bench bench-baseline bench-startup >/dev/null
+fi
+
+out=${BENCH_KEEP:-$(mktemp -d)}
+mkdir -p "$out"
+xvfb=""
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  [ -z "${BENCH_KEEP:-}" ] && rm -rf "$out"
+  return 0
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and writes it to the fd we give it.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+[ -s "$out/display" ] || { echo "bench: Xvfb did not start" >&2; cat "$out/xvfb.log" >&2; exit 1; }
+DISPLAY=":$(head -1 "$out/display")"
+export DISPLAY
+export QT_QPA_PLATFORM=xcb QT_HASH_SEED=0 QMBENCH_XVFB_PID=$xvfb
+export XDG_RUNTIME_DIR="$out/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_NO_FAST_MOVE
+
+# get FILE KEY: the value of the last KEY= line of FILE.
+get() { grep "^$2=" "$1" 2>/dev/null | tail -1 | cut -d= -f2- || true; }
+median() { sort -g | awk '{v[NR]=$1} END {if (NR) print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+# A program that fails leaves its figures out: the table shows n/a for them.
+exec 4>&2
+run() { "$@" || echo "bench: failed (exit $?): $*" >&4; }
+have_valgrind() { command -v valgrind >/dev/null; }
+# callgrind_total FILE: the instructions counted in one callgrind output file.
+callgrind_total() { awk '/^totals:/ {print $2}' "$1"; }
+
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "bench: $(nproc) cores, load $load, screen $screen, Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6)" >&2
+
+# ---- 1. start-up: interleaved runs after one warm-up each, so both see the same caches ----
+echo "bench: start-up, $runs runs each" >&2
+"$bin/bench-startup" "$bin/quillmere-bench" startup >/dev/null 2>&1
+"$bin/bench-startup" "$bin/bench-baseline" startup >/dev/null 2>&1
+: >"$out/startup-q"; : >"$out/startup-b"
+for _ in $(seq "$runs"); do
+  run "$bin/bench-startup" "$bin/quillmere-bench" startup 2>>"$out/startup.log" >>"$out/startup-q"
+  run "$bin/bench-startup" "$bin/bench-baseline" startup 2>>"$out/startup.log" >>"$out/startup-b"
+done
+start_q=$(grep '^startup_ms=' "$out/startup-q" | cut -d= -f2 | median || true)
+start_b=$(grep '^startup_ms=' "$out/startup-b" | cut -d= -f2 | median || true)
+start_ir_q=n/a; start_ir_b=n/a
+if have_valgrind; then
+  echo "bench: start-up under callgrind" >&2
+  for p in q b; do
+    prog=quillmere-bench; [ $p = b ] && prog=bench-baseline
+    rm -f "$out/cg-start-$p".*
+    valgrind --tool=callgrind --callgrind-out-file="$out/cg-start-$p.out" \
+      "$bin/$prog" startup >/dev/null 2>&1 || true
+    f=$(grep -l 'first-frame' "$out/cg-start-$p".out* 2>/dev/null | head -1 || true)
+    if [ -n "$f" ]; then printf -v "start_ir_$p" '%s' "$(callgrind_total "$f")"; fi
+  done
+fi
+
+# ---- 2. one pan step, processed to completion ----
+echo "bench: pan steps" >&2
+run "$bin/quillmere-bench" steps --steps 300 >"$out/steps-fast" 2>"$out/steps-fast.log"
+QT_NO_FAST_MOVE=1 run "$bin/quillmere-bench" steps --steps 300 >"$out/steps-nofast" 2>"$out/steps-nofast.log"
+run "$bin/quillmere-bench" steps --steps 300 --hide-minimap >"$out/steps-nominimap" 2>"$out/steps-nominimap.log"
+declare -A step_ir=([fast]=n/a [nofast]=n/a [nominimap]=n/a)
+if have_valgrind; then
+  echo "bench: pan steps under callgrind" >&2
+  for v in fast nofast nominimap; do
+    envs=(); args=()
+    [ $v = nofast ] && envs=(QT_NO_FAST_MOVE=1)
+    [ $v = nominimap ] && args=(--hide-minimap)
+    env "${envs[@]}" valgrind --tool=callgrind --instr-atstart=no \
+      --callgrind-out-file="$out/cg-steps-$v.out" \
+      "$bin/quillmere-bench" steps --steps 40 "${args[@]}" >"$out/cg-steps-$v" 2>/dev/null || true
+    total=$(callgrind_total "$out/cg-steps-$v.out" 2>/dev/null || true)
+    n=$(get "$out/cg-steps-$v" steps)
+    if [ -n "$total" ] && [ -n "$n" ]; then
+      step_ir[$v]=$(awk -v t="$total" -v n="$n" 'BEGIN {print t / n}')
+    fi
+  done
+fi
+
+# ---- 3, 4, 5. a session with the real pointer: idle, then held at the right edge ----
+echo "bench: sessions (idle and panning), about 90 s" >&2
+run "$bin/quillmere-bench" session --idle-s 10 --no-pan-timer-s 5 --slow-pan-timer-s 5 --pan-s 5 >"$out/session-q" 2>"$out/session-q.log"
+run "$bin/quillmere-bench" session --idle-s 2 --pan-s 5 --hide-minimap >"$out/session-nominimap" 2>"$out/session-nominimap.log"
+run "$bin/bench-baseline" session --idle-s 10 >"$out/session-b" 2>"$out/session-b.log"
+# The higher of the peaks seen at the first frame and at the end of the session.
+peak() { cat "$@" 2>/dev/null | grep '^hwm_kb=' | cut -d= -f2 | sort -n | tail -1 || true; }
+hwm_q=$(peak "$out/session-q" "$out/startup-q")
+hwm_b=$(peak "$out/session-b" "$out/startup-b")
+
+# ---- the table ----
+sq=$out/session-q; sb=$out/session-b; sn=$out/session-nominimap
+awk -v runs="$runs" -v load="$load" -v screen="$screen" \
+  -v start_q="$start_q" -v start_b="$start_b" -v start_ir_q="$start_ir_q" -v start_ir_b="$start_ir_b" \
+  -v st_cpu="$(get "$out/steps-fast" cpu_us_median)" -v st_wall="$(get "$out/steps-fast" wall_us_median)" \
+  -v st_px="$(get "$out/steps-fast" painted_px_per_step)" -v st_ir="${step_ir[fast]}" \
+  -v sn_cpu="$(get "$out/steps-nofast" cpu_us_median)" -v sn_wall="$(get "$out/steps-nofast" wall_us_median)" \
+  -v sn_px="$(get "$out/steps-nofast" painted_px_per_step)" -v sn_ir="${step_ir[nofast]}" \
+  -v sm_cpu="$(get "$out/steps-nominimap" cpu_us_median)" -v sm_wall="$(get "$out/steps-nominimap" wall_us_median)" \
+  -v sm_px="$(get "$out/steps-nominimap" painted_px_per_step)" -v sm_ir="${step_ir[nominimap]}" \
+  -v st_paints="$(get "$out/steps-fast" workspace_paints)" -v st_n="$(get "$out/steps-fast" steps)" \
+  -v p_tps="$(get "$sq" pan_ticks_per_s)" -v p_px="$(get "$sq" pan_px_per_s)" \
+  -v p_paints="$(get "$sq" pan_workspace_paints_per_s)" -v p_ppt="$(get "$sq" pan_paints_per_moving_tick)" \
+  -v p_cpu="$(get "$sq" pan_cpu_pct)" -v p_xvfb="$(get "$sq" pan_xvfb_cpu_pct)" \
+  -v p_ppx="$(get "$sq" pan_painted_px_per_paint)" \
+  -v pm_cpu="$(get "$sn" pan_cpu_pct)" -v pm_xvfb="$(get "$sn" pan_xvfb_cpu_pct)" \
+  -v pm_ppx="$(get "$sn" pan_painted_px_per_paint)" \
+  -v i_closed="$(get "$sq" message_closed)" -v i_cpu="$(get "$sq" idle_cpu_pct)" \
+  -v i_ns="$(get "$sq" idle_cpu_ns_pct)" -v i_tps="$(get "$sq" idle_ticks_per_s)" \
+  -v i_fps="$(get "$sq" idle_frames_per_s)" -v iq_ns="$(get "$sq" idle_no_pan_timer_cpu_ns_pct)" \
+  -v is_ns="$(get "$sq" idle_slow_pan_timer_cpu_ns_pct)" \
+  -v i_xvfb="$(get "$sq" idle_xvfb_cpu_pct)" -v ib_xvfb="$(get "$sb" idle_xvfb_cpu_pct)" \
+  -v ib_cpu="$(get "$sb" idle_cpu_pct)" \
+  -v hwm_q="$hwm_q" -v hwm_b="$hwm_b" '
+function has(v) { return v != "" && v != "n/a" }
+# verdict(ok, values...): PASS or MISS, or n/a when a figure it needs is missing.
+function verdict(ok, a, b) { return !has(a) || (b != "-" && !has(b)) ? "n/a" : ok ? "PASS" : "MISS" }
+function num(v, fmt) { return has(v) ? sprintf(fmt, v) : "n/a" }
+function div(a, b) { return has(a) && has(b) && b != 0 ? a / b : "n/a" }
+function row(name, q, b, rel, target, result) {
+  printf "%-40s %12s %12s %10s %-10s %s\n", name, q, b, rel, target, result
+}
+BEGIN {
+  printf "Quillmere bench: %s, load %s at start, start-up median of %d runs\n\n", screen, load, runs
+  row("figure", "Quillmere", "baseline", "ratio", "target", "result")
+  r = div(start_q, start_b)
+  row("start-up to first frame", num(start_q, "%.0f ms"), num(start_b, "%.0f ms"), num(r, "%.2fx"),
+      "<= 1.5x", verdict(r <= 1.5, r, "-"))
+  r = div(start_ir_q, start_ir_b)
+  row("  instructions to first frame", num(div(start_ir_q, 1e6), "%.0f M"),
+      num(div(start_ir_b, 1e6), "%.0f M"), num(r, "%.2fx"), "(info)", "")
+  row("pan step: CPU (median)", num(div(st_cpu, 1000), "%.2f ms"), "", "", "< 1 ms",
+      verdict(st_cpu < 1000, st_cpu, "-"))
+  row("  wall (median)", num(div(st_wall, 1000), "%.2f ms"), "", "", "(info)", "")
+  row("  instructions", num(div(st_ir, 1e6), "%.2f M"), "", "", "(info)", "")
+  row("  workspace paints per step", num(div(st_paints, st_n), "%.2f"), "", "", "1",
+      verdict(st_paints == st_n, st_paints, st_n))
+  row("  pixels painted per step", num(div(st_px, 1000), "%.0f k"), "", "", "(info)", "")
+  row("pan step, QT_NO_FAST_MOVE=1: CPU", num(div(sn_cpu, 1000), "%.2f ms"), "", "", "< 1 ms",
+      verdict(sn_cpu < 1000, sn_cpu, "-"))
+  row("  wall (median)", num(div(sn_wall, 1000), "%.2f ms"), "", "", "(info)", "")
+  row("  instructions", num(div(sn_ir, 1e6), "%.2f M"), "", "", "(info)", "")
+  row("  pixels painted per step", num(div(sn_px, 1000), "%.0f k"), "", "", "(info)", "")
+  row("pan held: ticks per second", num(p_tps, "%.1f"), "", "", "~60",
+      verdict(p_tps >= 55 && p_tps <= 65, p_tps, "-"))
+  row("pan held: pixels per second", num(p_px, "%.0f"), "", "", "~1250",
+      verdict(p_px >= 1100 && p_px <= 1300, p_px, "-"))
+  row("pan held: workspace paints per second", num(p_paints, "%.1f"), "", "", "(info)", "")
+  row("pan held: paints per moving tick", num(p_ppt, "%.2f"), "", "", "1",
+      verdict(p_ppt >= 0.95 && p_ppt <= 1.05, p_ppt, "-"))
+  row("pan held: CPU, one core", num(p_cpu, "%.1f %%"), "", "", "< 10 %", verdict(p_cpu < 10, p_cpu, "-"))
+  row("  Xvfb CPU meanwhile", num(p_xvfb, "%.1f %%"), "", "", "(info)", "")
+  row("idle after message: CPU, one core", num(i_cpu, "%.2f %%"), num(ib_cpu, "%.2f %%"), "", "< 1 %",
+      verdict(i_cpu < 1 && i_closed == 1, i_cpu, i_closed))
+  row("  Xvfb CPU meanwhile", num(i_xvfb, "%.2f %%"), num(ib_xvfb, "%.2f %%"), "", "(info)", "")
+  row("  pan timer ticks per second", num(i_tps, "%.1f"), "", "", "(info)", "")
+  row("  frames per second", num(i_fps, "%.1f"), "", "", "(info)", "")
+  d = has(hwm_q) && has(hwm_b) ? (hwm_q - hwm_b) / 1024 : "n/a"
+  row("peak memory (VmHWM)", num(div(hwm_q, 1024), "%.1f MB"), num(div(hwm_b, 1024), "%.1f MB"),
+      num(d, "%+.1f MB"), "<= +15 MB", verdict(d <= 15, d, "-"))
+  printf "\nDiagnostics (the same program, changed only inside the bench):\n"
+  printf "  minimap hidden: pan step CPU %s, wall %s, %s instructions, %s pixels painted\n",
+    num(div(sm_cpu, 1000), "%.2f ms"), num(div(sm_wall, 1000), "%.2f ms"),
+    num(div(sm_ir, 1e6), "%.2f M"), num(div(sm_px, 1000), "%.0f k")
+  printf "  minimap hidden: pan held CPU %s (Xvfb %s), %s pixels per paint (%s with it)\n",
+    num(pm_cpu, "%.1f %%"), num(pm_xvfb, "%.1f %%"), num(div(pm_ppx, 1000), "%.0f k"),
+    num(div(p_ppx, 1000), "%.0f k")
+  printf "  idle CPU, exact: %s with the pan timer at every frame, %s at 10 Hz, %s stopped\n",
+    num(i_ns, "%.2f %%"), num(is_ns, "%.2f %%"), num(iq_ns, "%.2f %%")
+}'
