@@ -223,7 +223,7 @@ void TLabel::SetCaption(const QString &c)
     if (caption_ == c)
         return;
     caption_ = c;
-    AdjustSize();
+    Relayout();
     update();
     NotifyTextChanged(this, Announces);
 }
@@ -231,7 +231,7 @@ void TLabel::SetCaption(const QString &c)
 void TLabel::SetFont(const QFont &f)
 {
     setFont(f);
-    AdjustSize();
+    Relayout();
 }
 
 void TLabel::SetFontColor(TColor c)
@@ -248,16 +248,21 @@ void TLabel::SetColor(TColor c)
     update();
 }
 
-void TLabel::AdjustSize()
+void TLabel::Relayout()
 {
-    if (Align() != alNone)
-        return;
     const QFontMetrics fm(font());
-    const QStringList lines = caption_.split(QStringLiteral("\r\n"));
+    lines_.clear();
     int w = 0;
-    for (const QString &line : lines)
+    for (const QString &line : caption_.split(QStringLiteral("\r\n"))) {
+        QStaticText text(line);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font());
+        lines_.push_back(text);
         w = std::max(w, fm.horizontalAdvance(line));
-    SetBounds(Left(), Top(), w, fm.height() * int(lines.size()));
+    }
+    // Sized to the text, unless alignment sets the size.
+    if (Align() == alNone)
+        SetBounds(Left(), Top(), w, fm.height() * int(lines_.size()));
 }
 
 void TLabel::Paint()
@@ -267,11 +272,11 @@ void TLabel::Paint()
         p.fillRect(rect(), ColorToQColor(Color()));
     p.setPen(ColorToQColor(fontColor_));
     p.setFont(font());
-    const QFontMetrics fm(font());
+    const int lineHeight = QFontMetrics(font()).height();
     int y = 0;
-    for (const QString &line : caption_.split(QStringLiteral("\r\n"))) {
-        p.drawText(0, y + fm.ascent(), line);
-        y += fm.height();
+    for (const QStaticText &line : lines_) {
+        p.drawStaticText(0, y, line);
+        y += lineHeight;
     }
 }
 

@@ -10,9 +10,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStaticText>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QMouseEvent;
 class QKeyEvent;
@@ -152,8 +154,11 @@ protected:
     void Paint() override;
 
 private:
-    void AdjustSize();
+    // Lays the caption out once per change, not on every paint: labels repaint whenever the
+    // workspace moves under them.
+    void Relayout();
     QString caption_;
+    std::vector<QStaticText> lines_;
     TColor fontColor_ = clBlack;
 };
 
