@@ -21,6 +21,7 @@ private slots:
     void markerFromOffset();
     void clickJumps_data();
     void clickJumps();
+    void markerClippedToPanelFrame();
     void groupLabelClickDoesNothing();
     void panningAfterJump();
     void panelFollowsWindow();
@@ -82,6 +83,30 @@ void TestMinimapStatus::clickJumps()
     d.Click();
     QCOMPARE(f.Offset(), offset);
     QCOMPARE(Marker(f.form), marker);
+}
+
+void TestMinimapStatus::markerClippedToPanelFrame()
+{
+    FormFixture f;
+    f.SetWindowSize(kDesignedWindow);
+    TPanel *panel = f.form->pnlMiniMap;
+    const QImage before = panel->grab().toImage();
+    // Jumps that push the marker past the top-left and past the bottom-right corner.
+    for (QPoint p : {QPoint(10, 10), QPoint(270, 165)}) {
+        PointerDriver d(f);
+        d.MoveToWindow(PanelToWindow(f.form, p));
+        d.Click();
+        const QImage after = panel->grab().toImage();
+        const QRect client = panel->rect().marginsRemoved(panel->ClientInset());
+        int frameChanged = 0, clientChanged = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x) {
+                const bool changed = before.pixel(x, y) != after.pixel(x, y);
+                (client.contains(x, y) ? clientChanged : frameChanged) += changed;
+            }
+        QCOMPARE(frameChanged, 0);
+        QVERIFY(clientChanged > 0);
+    }
 }
 
 void TestMinimapStatus::groupLabelClickDoesNothing()

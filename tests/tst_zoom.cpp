@@ -233,6 +233,10 @@ void TestZoom::editorLook()
     QCOMPARE(editor->marginWidth(0) + editor->marginWidth(1) + editor->marginWidth(2), 10);
     QCOMPARE(editor->marginWidth(2), 10);
     QCOMPARE(editor->viewport()->cursor().shape(), Qt::IBeamCursor);
+    // Scintilla works in points: the code must come out at the 13 pixels of the labels.
+    for (int style : {int(QsciLexerPascal::Default), int(QsciLexerPascal::Identifier),
+                      int(QsciLexerPascal::Keyword)})
+        QCOMPARE(qRound(lexer->font(style).pointSizeF() * editor->logicalDpiY() / 72.0), 13);
     QVERIFY(!editor->isReadOnly());
 }
 

@@ -204,6 +204,11 @@ TGraphicControl::TGraphicControl(QWidget *parent) : QWidget(parent), TControl(th
 void TGraphicControl::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // A control never paints over its parent's frame: only the client area is its to use.
+    if (auto *parent = parentWidget()) {
+        if (auto *pc = FromWidget(parent); pc && !pc->ClientInset().isNull())
+            p.setClipRect(parent->rect().marginsRemoved(pc->ClientInset()).translated(-pos()));
+    }
     Canvas.Begin(&p);
     Paint();
     Canvas.End();

@@ -21,9 +21,12 @@ void TSynMemo::SetLines(const QStringList &lines) { setText(lines.join(QLatin1Ch
 void TSynMemo::SetCodeFont(const QFont &f)
 {
     font_ = f;
-    setFont(f);
+    // Scintilla sizes its styles in points; a font given in pixels would come out tiny.
+    if (font_.pixelSize() > 0)
+        font_.setPointSizeF(font_.pixelSize() * 72.0 / logicalDpiY());
+    setFont(font_);
     if (auto *l = lexer())
-        l->setFont(f);
+        l->setFont(font_);
 }
 
 void TSynMemo::SetHighlighter(TSynFreePascalSyn *h)
