@@ -1,0 +1,992 @@
+// End-to-end tests: the real program on its own Xvfb display, driven with real X events
+// through xdotool and judged from screenshots of the root window. This process never opens
+// the display itself; every contact with it goes through a child process.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/prctl.h>
+
+namespace {
+
+// ---- the 1280x800 test screen ----
+const QRect kViewport(0, 0, 1280, 786);
+const QRect kStrip(0, 786, 1280, 14);
+const QRect kMiniMap(932, 610, 348, 176);
+const QRect kMiniMapClient(934, 612, 344, 172);
+const QPoint kStartOffset(-10, -10);
+const QSize kWorkspace(3114, 1820);
+const QSize kMarker(138, 102);
+constexpr int kEdgeStep = 20;
+
+// ---- workspace rectangles the tests look at ----
+// The TIterator class without its bottom three rows, which lie under a connector line.
+const QRect kIterator(238, 144, 65, 48);
+const QRect kBlueClass(166, 455, 65, 52);
+const QRect kGreenClass(495, 513, 65, 52);
+const QRect kIteratorCaption(414, 59, 45, 14);
+const QRect kComments(416, 80, 300, 132);
+const QRect kButton1(1672, 216, 214, 25);
+const QRect kButton2(1677, 265, 205, 25);
+const QRect kSmallClass(2129, 275, 65, 51);
+const QRect kMediumClass(2073, 208, 179, 186);
+const QRect kMediumLabel(2088, 275, 153, 17); // "DoShellExecute; [X]"
+const QRect kLargeClass(1982, 47, 370, 422);
+const QRect kKeywordLabel(2037, 238, 73, 17); // "procedure" beside the OS badge
+const QRect kOsBadge(2004, 240, 27, 14);
+const QRect kMethodLabel(2116, 237, 129, 17);
+const QRect kResetLabel(2116, 417, 49, 17);
+const QRect kCodeWindow(1938, 492, 224, 160);
+const QRect kContainerGroup(2503, 229, 579, 354);
+const QRect kContainer(2565, 317, 211, 177);
+const QRect kDraggable(2873, 346, 156, 110);
+
+// A minimap click at this client point brings the zoom demo into view.
+const QPoint kZoomJump(342, 52);
+
+// ---- colours ----
+constexpr QRgb kWorkspaceBg = 0xFFEEEEEE;
+constexpr QRgb kBtnFace = 0xFFEFEFEF;
+constexpr QRgb kSilver = 0xFFC0C0C0;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kYellowOutline = 0xFF4E3E00;
+constexpr QRgb kBlueOutline = 0xFF11113E;
+constexpr QRgb kGreenOutline = 0xFF256719;
+constexpr QRgb kWin32Yellow = 0xFFFFFF00;
+constexpr QRgb kMacGreen = 0xFF00FF00;
+constexpr QRgb kMediumPink = 0xFFFDDBD0;
+constexpr QRgb kLargeFrame = 0xFF404040;
+constexpr QRgb kConnectedGreen = 0xFF008000;
+constexpr QRgb kPinGrey = 0xFFCCCCCC;
+constexpr QRgb kPinLight = 0xFFE6E6E6;
+constexpr QRgb kNavy = 0xFF000080;
+
+// Time for the program to handle an X event and repaint.
+constexpr int kSettleMs = 200;
+
+// Where a workspace point shows on screen for a given workspace offset: the group box's
+// client area is inset (2, 16) from its corner.
+QPoint Screen(QPoint workspace, QPoint offset) { return workspace + offset + QPoint(2, 16); }
+QRect Screen(const QRect &workspace, QPoint offset)
+{
+    return workspace.translated(offset + QPoint(2, 16));
+}
+QPoint Workspace(QPoint screen, QPoint offset) { return screen - offset - QPoint(2, 16); }
+
+struct MinimapJump {
+    QPoint offset; // the workspace offset after the click
+    QPoint marker; // the marker's top-left, in minimap client coordinates
+};
+
+// Where a minimap click takes the view: the marker is centred on the click, the offset
+// scaled from it, and the marker placed again from the (truncated) offset.
+MinimapJump JumpFor(QPoint client)
+{
+    const long double mW = kMiniMap.width(), mH = kMiniMap.height();
+    const long double wW = kWorkspace.width(), wH = kWorkspace.height();
+    const long double scale = 1.6L;
+    const long double markerLeft = client.x() - kMarker.width() / 2;
+    const long double markerTop = client.y() - kMarker.height() / 2;
+    const int left = -static_cast<int>((markerLeft / scale) / (mW / wW));
+    const int top = -static_cast<int>((markerTop / scale) / (mH / wH));
+    return {{left, top},
+            {static_cast<int>((mW / wW) * (-left) * scale),
+             static_cast<int>((mH / wH) * (-top) * scale)}};
+}
+
+// The offset at which panning right stops.
+int RightPanBound(int left)
+{
+    while (left + kWorkspace.width() - kEdgeStep > kViewport.width())
+        left -= kEdgeStep;
+    return left;
+}
+
+// ---- pixel checks ----
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
+        && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+int CountIf(const QImage &img, QRect area, const std::function<bool(QRgb)> &test)
+{
+    area &= img.rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += test(line[x]) ? 1 : 0;
+    }
+    return n;
+}
+
+int CountNear(const QImage &img, const QRect &area, QRgb colour, int tolerance)
+{
+    return CountIf(img, area, [&](QRgb p) { return Near(p, colour, tolerance); });
+}
+
+QRect BoundingBox(const QImage &img, QRect area, const std::function<bool(QRgb)> &test)
+{
+    area &= img.rect();
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (test(line[x]))
+                box |= QRect(x, y, 1, 1);
+    }
+    return box;
+}
+
+// Pixels that differ between two screenshots inside area, leaving out the skipped parts.
+int Differences(const QImage &a, const QImage &b, QRect area, const QList<QRect> &skip = {})
+{
+    area &= a.rect() & b.rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (la[x] == lb[x])
+                continue;
+            bool skipped = false;
+            for (const QRect &r : skip)
+                skipped = skipped || r.contains(x, y);
+            n += skipped ? 0 : 1;
+        }
+    }
+    return n;
+}
+
+// Whether `after` shows the diagram of `before` moved by shift, judged on the part of the
+// viewport both show outside the minimap. At least minContent of the compared pixels must
+// be drawing, not bare workspace, so an empty stretch cannot match by chance. A few pixels
+// may differ: group box corners cut by the screen edge are drawn a little differently,
+// while a shift that is off by a pan step breaks the match along every drawn edge.
+bool ShowsSameDiagram(const QImage &before, const QImage &after, QPoint shift,
+                      int minContent = 300)
+{
+    constexpr int kMaxMismatch = 20;
+    int content = 0;
+    int mismatch = 0;
+    for (int y = 0; y < kViewport.height(); ++y) {
+        const int y2 = y + shift.y();
+        if (y2 < 0 || y2 >= kViewport.height())
+            continue;
+        const auto *lb = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+        const auto *la = reinterpret_cast<const QRgb *>(after.constScanLine(y2));
+        for (int x = 0; x < kViewport.width(); ++x) {
+            const int x2 = x + shift.x();
+            if (x2 < 0 || x2 >= kViewport.width() || kMiniMap.contains(x, y)
+                || kMiniMap.contains(x2, y2))
+                continue;
+            if (lb[x] != la[x2] && ++mismatch > kMaxMismatch)
+                return false;
+            if (lb[x] != kWorkspaceBg)
+                ++content;
+        }
+    }
+    return content >= minContent;
+}
+
+// The offset change that took `before` to `after`, looked for along direction in whole pan
+// steps (both axes step together on a diagonal).
+std::optional<QPoint> FindPan(const QImage &before, const QImage &after, QPoint direction)
+{
+    for (int steps = 1; steps <= 64; ++steps) {
+        const QPoint shift = direction * (kEdgeStep * steps);
+        if (ShowsSameDiagram(before, after, shift))
+            return shift;
+    }
+    return std::nullopt;
+}
+
+bool IsDarkInk(QRgb p) { return qGray(p) < 110; }
+// Saturated pixels: the coloured parts of text, whatever their hue.
+bool IsColoured(QRgb p)
+{
+    return std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)})
+        >= 40;
+}
+bool IsGreenText(QRgb p) { return qGreen(p) >= 100 && qRed(p) < 90 && qBlue(p) < 90; }
+bool IsBlueText(QRgb p)
+{
+    return qBlue(p) >= 200 && qBlue(p) - std::max(qRed(p), qGreen(p)) >= 60;
+}
+// Hues of the highlighted code; lenient on lightness so anti-aliased text still counts.
+bool IsNavyHue(QRgb p) { return qBlue(p) < 230 && qBlue(p) - std::max(qRed(p), qGreen(p)) >= 40; }
+bool IsBlueHue(QRgb p) { return qBlue(p) >= 240 && qBlue(p) - std::max(qRed(p), qGreen(p)) >= 40; }
+bool IsRedHue(QRgb p) { return qRed(p) >= 240 && qRed(p) - std::max(qGreen(p), qBlue(p)) >= 40; }
+// The viewport marker tints what lies under it yellow.
+bool IsMarkerTint(QRgb p)
+{
+    return qRed(p) >= 20 && qRed(p) > qBlue(p) + 6 && qGreen(p) > qBlue(p) + 6;
+}
+
+QString Describe(const QRect &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+class TestE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void windowAndStatusStrip();
+    void escQuits();
+    void edgePanning_data();
+    void edgePanning();
+    void minimapJump_data();
+    void minimapJump();
+    void minimapMarkerStaysInsideFrame_data();
+    void minimapMarkerStaysInsideFrame();
+    void hoverLightsClasses_data();
+    void hoverLightsClasses();
+    void clickPinsHighlight();
+    void zoomLevels();
+    void codeEditorTextIsReadable();
+    void dragIntoContainer_data();
+    void dragIntoContainer();
+
+private:
+    // ---- one program instance and the display it runs on ----
+    bool StartProgram(bool waitForPaint = true);
+    void StopProgram();
+    bool WaitUntilPainted();
+    bool Run(const QString &program, const QStringList &args, QByteArray *out = nullptr);
+    QImage Shot();
+    void SaveShot(const QImage &img, const QString &name);
+
+    // ---- input ----
+    bool Xdo(const QStringList &args) { return Run(QStringLiteral("xdotool"), args); }
+    bool MoveTo(QPoint p, int settleMs = kSettleMs);
+    bool Click(QPoint p, int button = 1);
+    bool Press(int button);
+    bool Release(int button);
+    bool ClickMinimap(QPoint client) { return Click(kMiniMapClient.topLeft() + client); }
+
+    QString IsLit(const QImage &s) const;
+    QString IsResting(const QImage &s) const;
+    bool ShowCodeEditor(QImage *shot, QPoint *offset);
+
+    QProcess xvfb_;
+    QProcessEnvironment env_;
+    QTemporaryDir runtimeDir_;
+    std::unique_ptr<QProcess> app_;
+    QElapsedTimer sinceStart_;
+    QString shotDir_;
+    // A pointer spot that touches nothing in the start view.
+    const QPoint rest_{700, 700};
+};
+
+// Children die with this process, so a crashed test run leaves no display or program behind.
+static void DieWithParent(QProcess &p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+void TestE2E::initTestCase()
+{
+    for (const char *tool : {"Xvfb", "xdotool", "import"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed; the end-to-end tests need "
+                                            "Xvfb, xdotool and ImageMagick's import")
+                                 .arg(QString::fromLatin1(tool))));
+    }
+    QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
+    QVERIFY(runtimeDir_.isValid());
+
+    // -displayfd lets Xvfb choose a free display and print its number, so parallel runs
+    // cannot collide. -noreset keeps the pointer where the tests left it between programs.
+    DieWithParent(xvfb_);
+    xvfb_.setStandardErrorFile(QProcess::nullDevice());
+    xvfb_.start(QStringLiteral("Xvfb"),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                 QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    QVERIFY2(xvfb_.waitForStarted(5000), "Xvfb did not start");
+    QByteArray number;
+    QElapsedTimer t;
+    t.start();
+    while (!number.contains('\n') && t.elapsed() < 10000) {
+        xvfb_.waitForReadyRead(200);
+        number += xvfb_.readAllStandardOutput();
+        QVERIFY2(xvfb_.state() == QProcess::Running, "Xvfb exited at start");
+    }
+    QVERIFY2(number.contains('\n'), "Xvfb did not report its display");
+
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    // This test runs on the offscreen platform; the program must use the X display.
+    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+    shotDir_ = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    if (!shotDir_.isEmpty())
+        QVERIFY(QDir().mkpath(shotDir_));
+}
+
+void TestE2E::cleanupTestCase()
+{
+    StopProgram();
+    if (xvfb_.state() != QProcess::NotRunning) {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(3000))
+            xvfb_.kill();
+        xvfb_.waitForFinished(1000);
+    }
+}
+
+void TestE2E::cleanup()
+{
+    StopProgram();
+    // A failed drag may leave a button held; the next program must not see it.
+    for (const char *b : {"1", "2", "3"})
+        Xdo({QStringLiteral("mouseup"), QString::fromLatin1(b)});
+}
+
+bool TestE2E::Run(const QString &program, const QStringList &args, QByteArray *out)
+{
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    if (!out)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QImage TestE2E::Shot()
+{
+    QByteArray png;
+    if (!Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                        QStringLiteral("png:-")},
+             &png))
+        return {};
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+void TestE2E::SaveShot(const QImage &img, const QString &name)
+{
+    if (!shotDir_.isEmpty())
+        QVERIFY(img.save(QDir(shotDir_).filePath(name), "PNG"));
+}
+
+bool TestE2E::MoveTo(QPoint p, int settleMs)
+{
+    const bool ok = Xdo({QStringLiteral("mousemove"), QString::number(p.x()),
+                         QString::number(p.y())});
+    QTest::qWait(settleMs);
+    return ok;
+}
+
+bool TestE2E::Click(QPoint p, int button)
+{
+    if (!MoveTo(p))
+        return false;
+    const bool ok = Xdo({QStringLiteral("click"), QStringLiteral("--clearmodifiers"),
+                         QString::number(button)});
+    QTest::qWait(kSettleMs);
+    return ok;
+}
+
+bool TestE2E::Press(int button)
+{
+    const bool ok = Xdo({QStringLiteral("mousedown"), QStringLiteral("--clearmodifiers"),
+                         QString::number(button)});
+    QTest::qWait(kSettleMs);
+    return ok;
+}
+
+bool TestE2E::Release(int button)
+{
+    const bool ok = Xdo({QStringLiteral("mouseup"), QStringLiteral("--clearmodifiers"),
+                         QString::number(button)});
+    QTest::qWait(kSettleMs);
+    return ok;
+}
+
+bool TestE2E::StartProgram(bool waitForPaint)
+{
+    // A pointer left on a screen edge would pan the new view from its first tick.
+    if (!MoveTo(rest_, 0))
+        return false;
+    app_ = std::make_unique<QProcess>();
+    DieWithParent(*app_);
+    app_->setProcessEnvironment(env_);
+    app_->setProcessChannelMode(QProcess::ForwardedChannels);
+    app_->start(QStringLiteral(QUILLMERE_PATH), {});
+    sinceStart_.start();
+    if (!app_->waitForStarted(5000))
+        return false;
+    // Poll rather than `search --sync`, which checks only twice a second.
+    while (sinceStart_.elapsed() < 15000) {
+        QByteArray ids;
+        Run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+             QStringLiteral("quillmere")},
+            &ids);
+        if (!ids.trimmed().isEmpty())
+            return !waitForPaint || WaitUntilPainted();
+        if (app_->state() != QProcess::Running)
+            return false;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+bool TestE2E::WaitUntilPainted()
+{
+    // Painted once two screenshots in a row agree above the status strip (which blinks) and
+    // the root window's black is gone.
+    QImage previous;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        const QImage s = Shot();
+        if (!s.isNull() && s.pixel(640, 400) != kBlack && !previous.isNull()
+            && Differences(previous, s, kViewport) == 0)
+            return true;
+        previous = s;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+void TestE2E::StopProgram()
+{
+    if (!app_)
+        return;
+    if (app_->state() != QProcess::NotRunning) {
+        app_->terminate();
+        if (!app_->waitForFinished(3000))
+            app_->kill();
+        app_->waitForFinished(1000);
+    }
+    app_.reset();
+}
+
+#define SHOT(name)                                                                             \
+    const QImage name = Shot();                                                                \
+    QVERIFY2(!name.isNull(), "screenshot failed")
+
+// ---------------------------------------------------------------------------------------
+
+void TestE2E::windowAndStatusStrip()
+{
+    QVERIFY(StartProgram(false));
+
+    // Shots through the first second and a half catch the blink; each takes ~0.1 s, so
+    // their phases spread over the 0.2 s blink period.
+    QList<QImage> early;
+    while (sinceStart_.elapsed() < 1600) {
+        QImage s = Shot();
+        if (!s.isNull() && s.pixel(640, 400) != kBlack)
+            early << s;
+    }
+    QVERIFY2(early.size() >= 3, "the window did not show within 1.6 s");
+
+    QByteArray out;
+    QVERIFY(Run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--class"), QStringLiteral("quillmere"),
+                 QStringLiteral("getwindowgeometry"), QStringLiteral("%@"),
+                 QStringLiteral("getwindowname"), QStringLiteral("%@")},
+                &out));
+    QVERIFY2(out.contains("Position: 0,0"), out.constData());
+    QVERIFY2(out.contains("Geometry: 1280x800"), out.constData());
+    QVERIFY2(out.contains("Form1 \xE2\x80\x94 Quillmere"), out.constData());
+
+    // The start text sits at the strip's left; the silver blink shows in its background.
+    const QRect textArea(0, kStrip.top(), 200, kStrip.height());
+    const QPoint background(1200, kStrip.center().y());
+    int silver = 0;
+    for (const QImage &s : early) {
+        QVERIFY2(CountIf(s, textArea, IsDarkInk) >= 30, "no status text at start");
+        silver += s.pixel(background) == kSilver ? 1 : 0;
+    }
+    QVERIFY2(silver > 0, "the status strip never blinked silver");
+    SaveShot(early.last(), QStringLiteral("start.png"));
+
+    // Blinking ends within the first second; the text stays until about 5.1 s.
+    SHOT(steady);
+    QCOMPARE(steady.pixel(background), kBtnFace);
+    QVERIFY(CountIf(steady, textArea, IsDarkInk) >= 30);
+
+    QTest::qWait(std::max(0, int(6000 - sinceStart_.elapsed())));
+    SHOT(cleared);
+    QCOMPARE(CountNear(cleared, kStrip, kBtnFace, 0), kStrip.width() * kStrip.height());
+    // Only the strip changed.
+    QCOMPARE(Differences(steady, cleared, kViewport), 0);
+}
+
+void TestE2E::escQuits()
+{
+    QVERIFY(StartProgram());
+    QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QVERIFY2(app_->waitForFinished(1000), "still running 1 s after Esc");
+    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app_->exitCode(), 0);
+}
+
+void TestE2E::edgePanning_data()
+{
+    QTest::addColumn<QPoint>("jumpFirst"); // minimap client point, or none when null
+    QTest::addColumn<QPoint>("holdAt");
+    QTest::addColumn<QPoint>("direction"); // sign of the change of (Left, Top)
+
+    // From the start view, which sits at the top-left bound.
+    QTest::newRow("right column") << QPoint() << QPoint(1279, 400) << QPoint(-1, 0);
+    QTest::newRow("one in from the right") << QPoint() << QPoint(1278, 400) << QPoint(0, 0);
+    QTest::newRow("bottom row, in the status strip") << QPoint() << QPoint(640, 799) << QPoint(0, -1);
+    QTest::newRow("viewport's bottom row") << QPoint() << QPoint(640, 785) << QPoint(0, 0);
+    QTest::newRow("bottom-right corner") << QPoint() << QPoint(1279, 799) << QPoint(-1, -1);
+    QTest::newRow("left column at the left bound") << QPoint() << QPoint(0, 400) << QPoint(0, 0);
+    QTest::newRow("top row at the top bound") << QPoint() << QPoint(640, 0) << QPoint(0, 0);
+    // From the middle of the workspace, where every way is open.
+    const QPoint middle(200, 140);
+    QTest::newRow("left column") << middle << QPoint(0, 400) << QPoint(1, 0);
+    QTest::newRow("one in from the left") << middle << QPoint(1, 400) << QPoint(0, 0);
+    QTest::newRow("top row") << middle << QPoint(640, 0) << QPoint(0, 1);
+    QTest::newRow("one below the top") << middle << QPoint(640, 1) << QPoint(0, 0);
+    QTest::newRow("top-left corner") << middle << QPoint(0, 0) << QPoint(1, 1);
+}
+
+void TestE2E::edgePanning()
+{
+    QFETCH(QPoint, jumpFirst);
+    QFETCH(QPoint, holdAt);
+    QFETCH(QPoint, direction);
+    QVERIFY(StartProgram());
+    if (!jumpFirst.isNull())
+        QVERIFY(ClickMinimap(jumpFirst));
+
+    // The pointer rests two pixels further in before and after the hold.
+    const QPoint rest(holdAt.x() + (holdAt.x() < 640 ? 2 : -2),
+                      holdAt.y() + (holdAt.y() < 400 ? 2 : -2));
+    QVERIFY(MoveTo(rest));
+    SHOT(before);
+
+    const bool moves = !direction.isNull();
+    // A moving view is held briefly so the old and the new view still overlap; a view that
+    // must not move gets a whole second (~60 ticks).
+    QVERIFY(MoveTo(holdAt, moves ? 300 : 1000));
+    QVERIFY(MoveTo(rest));
+    SHOT(after);
+
+    if (!moves) {
+        QCOMPARE(Differences(before, after, kViewport), 0);
+        return;
+    }
+    const std::optional<QPoint> shift = FindPan(before, after, direction);
+    QVERIFY2(shift, "the view did not pan the expected way in whole 20-pixel steps");
+}
+
+void TestE2E::minimapJump_data()
+{
+    QTest::addColumn<QPoint>("client");
+    QTest::newRow("on the marker") << QPoint(100, 80);
+    QTest::newRow("on the picture") << QPoint(200, 120);
+    QTest::newRow("near the top-left: past the workspace's corner") << QPoint(40, 30);
+}
+
+void TestE2E::minimapJump()
+{
+    QFETCH(QPoint, client);
+    QVERIFY(StartProgram());
+    SHOT(before);
+
+    const MinimapJump jump = JumpFor(client);
+    QVERIFY(ClickMinimap(client));
+    QVERIFY(MoveTo(rest_));
+    SHOT(after);
+    if (client == QPoint(100, 80))
+        SaveShot(after, QStringLiteral("minimap-jump.png"));
+
+    QVERIFY2(ShowsSameDiagram(before, after, jump.offset - kStartOffset),
+             qPrintable(QStringLiteral("the view is not at offset (%1,%2)")
+                            .arg(jump.offset.x())
+                            .arg(jump.offset.y())));
+
+    // The marker's tint, as far as the client area shows it.
+    const QRect expected =
+        QRect(kMiniMapClient.topLeft() + jump.marker, kMarker) & kMiniMapClient;
+    const QRect found = BoundingBox(after, kMiniMapClient, IsMarkerTint);
+    QVERIFY2(qAbs(found.left() - expected.left()) <= 1 && qAbs(found.top() - expected.top()) <= 1
+                 && qAbs(found.right() - expected.right()) <= 1
+                 && qAbs(found.bottom() - expected.bottom()) <= 1,
+             qPrintable(QStringLiteral("marker at %1, expected %2")
+                            .arg(Describe(found), Describe(expected))));
+}
+
+void TestE2E::minimapMarkerStaysInsideFrame_data()
+{
+    QTest::addColumn<QPoint>("client");
+    QTest::newRow("marker past the bottom-right") << QPoint(300, 160);
+    QTest::newRow("marker past the top-left") << QPoint(40, 30);
+}
+
+void TestE2E::minimapMarkerStaysInsideFrame()
+{
+    // The marker belongs to the panel's client area; the panel's 2-pixel frame stays as it is
+    // wherever the marker goes.
+    QFETCH(QPoint, client);
+    QVERIFY(StartProgram());
+    SHOT(before);
+    QVERIFY(ClickMinimap(client));
+    QVERIFY(MoveTo(rest_));
+    SHOT(after);
+    const QRect frame = kMiniMap;
+    const int changed = Differences(before, after, frame, {kMiniMapClient});
+    QVERIFY2(changed == 0,
+             qPrintable(QStringLiteral("%1 pixels of the minimap's frame changed").arg(changed)));
+}
+
+QString TestE2E::IsLit(const QImage &s) const
+{
+    const QPoint o = kStartOffset;
+    QStringList missing;
+    if (CountNear(s, Screen(kIterator, o), kYellowOutline, 10) < 150)
+        missing << QStringLiteral("yellow glow");
+    if (CountNear(s, Screen(kBlueClass, o), kBlueOutline, 10) < 150)
+        missing << QStringLiteral("blue glow");
+    if (CountNear(s, Screen(kGreenClass, o), kGreenOutline, 10) < 150)
+        missing << QStringLiteral("green glow");
+    if (CountIf(s, Screen(kComments, o), IsGreenText) < 100)
+        missing << QStringLiteral("description text");
+    if (CountIf(s, Screen(kIteratorCaption, o), IsDarkInk) < 20)
+        missing << QStringLiteral("caption");
+    return missing.join(QStringLiteral(", "));
+}
+
+QString TestE2E::IsResting(const QImage &s) const
+{
+    const QPoint o = kStartOffset;
+    QStringList wrong;
+    const struct {
+        QRect area;
+        QRgb glow;
+        const char *name;
+    } classes[] = {{kIterator, kYellowOutline, "yellow"},
+                   {kBlueClass, kBlueOutline, "blue"},
+                   {kGreenClass, kGreenOutline, "green"}};
+    for (const auto &c : classes) {
+        if (CountNear(s, Screen(c.area, o), c.glow, 10) > 0)
+            wrong << QStringLiteral("%1 class still glows").arg(QLatin1String(c.name));
+        if (CountNear(s, Screen(c.area, o), kBlack, 10) < 150)
+            wrong << QStringLiteral("%1 class has no black outline").arg(QLatin1String(c.name));
+    }
+    if (CountIf(s, Screen(kComments, o), IsGreenText) > 0)
+        wrong << QStringLiteral("description shown");
+    if (CountIf(s, Screen(kIteratorCaption, o), IsDarkInk) > 0)
+        wrong << QStringLiteral("caption shown");
+    return wrong.join(QStringLiteral(", "));
+}
+
+void TestE2E::hoverLightsClasses_data()
+{
+    QTest::addColumn<QPoint>("point"); // workspace point under the pointer
+    QTest::addColumn<bool>("lights");
+    QTest::newRow("middle of the class") << QPoint(270, 164) << true;
+    QTest::newRow("top-left pixel") << QPoint(238, 144) << true;
+    QTest::newRow("last column") << QPoint(302, 174) << true;
+    QTest::newRow("last row above the connector") << QPoint(270, 191) << true;
+    QTest::newRow("connector over the class's bottom rows") << QPoint(258, 192) << false;
+    QTest::newRow("right of the class") << QPoint(303, 174) << false;
+}
+
+void TestE2E::hoverLightsClasses()
+{
+    QFETCH(QPoint, point);
+    QFETCH(bool, lights);
+    QVERIFY(StartProgram());
+    {
+        SHOT(s);
+        const QString wrong = IsResting(s);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("at start: ") + wrong));
+    }
+
+    QVERIFY(MoveTo(Screen(point, kStartOffset)));
+    SHOT(hovered);
+    const QString wrong = lights ? IsLit(hovered) : IsResting(hovered);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("while hovering: ") + wrong));
+    if (lights && point == QPoint(270, 164))
+        SaveShot(hovered, QStringLiteral("hover-lit.png"));
+
+    QVERIFY(MoveTo(rest_));
+    SHOT(left);
+    const QString still = IsResting(left);
+    QVERIFY2(still.isEmpty(), qPrintable(QStringLiteral("after leaving: ") + still));
+}
+
+void TestE2E::clickPinsHighlight()
+{
+    QVERIFY(StartProgram());
+    const QPoint onClass = Screen(QPoint(270, 164), kStartOffset);
+
+    QVERIFY(Click(onClass));
+    QVERIFY(MoveTo(rest_));
+    SHOT(pinned);
+    QString wrong = IsLit(pinned);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("pinned, pointer away: ") + wrong));
+
+    // Passing over the class again keeps it lit.
+    QVERIFY(MoveTo(onClass));
+    QVERIFY(MoveTo(rest_));
+    SHOT(passed);
+    wrong = IsLit(passed);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("pinned, passed over: ") + wrong));
+
+    // A second click unpins: leaving puts it to rest.
+    QVERIFY(Click(onClass));
+    SHOT(unpinnedOver);
+    wrong = IsLit(unpinnedOver);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("unpinned, still over: ") + wrong));
+    QVERIFY(MoveTo(rest_));
+    SHOT(unpinned);
+    wrong = IsResting(unpinned);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("unpinned, pointer away: ") + wrong));
+}
+
+void TestE2E::zoomLevels()
+{
+    QVERIFY(StartProgram());
+    QVERIFY(ClickMinimap(kZoomJump));
+    const QPoint o = JumpFor(kZoomJump).offset;
+    // An empty spot in the zoom demo's frame, below the largest picture.
+    const QPoint rest = Screen(QPoint(2224, 590), o);
+    // The buttons' hover and focus looks are not what these comparisons are about.
+    const QList<QRect> buttons = {Screen(kButton1, o), Screen(kButton2, o)};
+    const QPoint zoomIn = Screen(kButton1, o).center();
+    const QPoint zoomOut = Screen(kButton2, o).center();
+    const auto badgeYellow = [&](const QImage &s) {
+        return CountNear(s, Screen(kOsBadge, o), kWin32Yellow, 8);
+    };
+    const auto badgeGreen = [&](const QImage &s) {
+        return CountNear(s, Screen(kOsBadge, o), kMacGreen, 8);
+    };
+
+    // Zooming out at the lowest level does nothing.
+    QVERIFY(Click(zoomOut));
+    QVERIFY(MoveTo(rest));
+    SHOT(level0);
+    QVERIFY2(CountNear(level0, Screen(kSmallClass, o), kBlack, 10) >= 150, "no small class");
+    QCOMPARE(CountNear(level0, Screen(kMediumClass, o), kMediumPink, 4), 0);
+    QCOMPARE(CountNear(level0, Screen(kLargeClass, o), kLargeFrame, 4), 0);
+    QCOMPARE(badgeYellow(level0) + badgeGreen(level0), 0);
+
+    QVERIFY(Click(zoomIn));
+    QVERIFY(MoveTo(rest));
+    SHOT(level1);
+    QVERIFY2(CountNear(level1, Screen(kMediumClass, o), kMediumPink, 4) >= 5000, "no medium class");
+    QVERIFY2(CountIf(level1, Screen(kMediumLabel, o), IsBlueText) >= 20, "no member labels");
+    QCOMPARE(CountNear(level1, Screen(kLargeClass, o), kLargeFrame, 4), 0);
+    QCOMPARE(badgeYellow(level1) + badgeGreen(level1), 0);
+
+    QVERIFY(Click(zoomIn));
+    QVERIFY(MoveTo(rest));
+    SHOT(win32);
+    SaveShot(win32, QStringLiteral("level2-win32.png"));
+    QVERIFY2(CountNear(win32, Screen(kLargeClass, o), kLargeFrame, 4) >= 5000, "no large class");
+    QVERIFY2(CountNear(win32, Screen(kKeywordLabel, o), kNavy, 30) >= 30, "no keyword label");
+    QVERIFY2(CountIf(win32, Screen(kMethodLabel, o), IsBlueText) >= 20, "no method label");
+    QVERIFY2(badgeYellow(win32) >= 150, "no Win32 badge");
+    QCOMPARE(badgeGreen(win32), 0);
+
+    // There is no level above 2.
+    QVERIFY(Click(zoomIn));
+    QVERIFY(MoveTo(rest));
+    SHOT(stillTop);
+    QCOMPARE(Differences(win32, stillTop, kViewport, buttons), 0);
+
+    QVERIFY(Click(Screen(kOsBadge, o).center()));
+    QVERIFY(MoveTo(rest));
+    SHOT(mac);
+    SaveShot(mac, QStringLiteral("level2-mac.png"));
+    QVERIFY2(badgeGreen(mac) >= 150, "no Mac badge");
+    QCOMPARE(badgeYellow(mac), 0);
+    QVERIFY2(CountIf(mac, Screen(kMethodLabel, o), IsBlueText) >= 20, "no method label");
+    QVERIFY2(Differences(win32, mac, Screen(kMethodLabel, o)) >= 30,
+             "the method label did not change");
+    // Only the badge and the label changed.
+    QCOMPARE(Differences(win32, mac, kViewport,
+                         {Screen(kOsBadge, o), Screen(kMethodLabel, o)}),
+             0);
+
+    QVERIFY(Click(Screen(kOsBadge, o).center()));
+    QVERIFY(MoveTo(rest));
+    SHOT(backToWin32);
+    QCOMPARE(Differences(win32, backToWin32, kViewport, buttons), 0);
+
+    QVERIFY(Click(Screen(kResetLabel, o).center()));
+    QVERIFY(MoveTo(rest));
+    SHOT(editor);
+    SaveShot(editor, QStringLiteral("level2-editor.png"));
+    const QRect code = Screen(kCodeWindow, o);
+    QVERIFY2(CountNear(editor, code, kWhite, 0) >= code.width() * code.height() / 2,
+             "no code editor");
+    QVERIFY2(CountIf(editor, code, IsNavyHue) >= 3, "no navy keywords");
+    QVERIFY2(CountIf(editor, code, IsBlueHue) >= 3, "no blue identifiers");
+    QVERIFY2(CountIf(editor, code, IsRedHue) >= 3, "no red symbols");
+    QCOMPARE(Differences(win32, editor, kViewport, {code}), 0);
+
+    QVERIFY(Click(Screen(kResetLabel, o).center()));
+    QVERIFY(MoveTo(rest));
+    SHOT(editorClosed);
+    QCOMPARE(Differences(win32, editorClosed, kViewport, buttons), 0);
+
+    // Stepping down restores each level as it was.
+    QVERIFY(Click(zoomOut));
+    QVERIFY(MoveTo(rest));
+    SHOT(down1);
+    QCOMPARE(Differences(level1, down1, kViewport, buttons), 0);
+    QVERIFY(Click(zoomOut));
+    QVERIFY(MoveTo(rest));
+    SHOT(down0);
+    QCOMPARE(Differences(level0, down0, kViewport, buttons), 0);
+}
+
+bool TestE2E::ShowCodeEditor(QImage *shot, QPoint *offset)
+{
+    const QPoint o = JumpFor(kZoomJump).offset;
+    *offset = o;
+    if (!ClickMinimap(kZoomJump) || !Click(Screen(kButton1, o).center())
+        || !Click(Screen(kButton1, o).center()) || !Click(Screen(kResetLabel, o).center())
+        || !MoveTo(Screen(QPoint(2224, 590), o)))
+        return false;
+    *shot = Shot();
+    return !shot->isNull();
+}
+
+void TestE2E::codeEditorTextIsReadable()
+{
+    // The code is set in the 13-pixel Courier of the labels beside it: five lines of
+    // "procedure Reset; begin ... end;" fill far more than a thumbnail's worth of the editor.
+    QVERIFY(StartProgram());
+    QImage s;
+    QPoint o;
+    QVERIFY(ShowCodeEditor(&s, &o));
+    const QRect code = Screen(kCodeWindow, o);
+    const QRect text = BoundingBox(s, code, IsColoured);
+    QVERIFY2(text.width() >= 100 && text.height() >= 50,
+             qPrintable(QStringLiteral("code text spans only %1x%2 pixels")
+                            .arg(text.width())
+                            .arg(text.height())));
+    QVERIFY2(CountNear(s, code, kNavy, 30) >= 40, "no solid navy keyword strokes");
+}
+
+void TestE2E::dragIntoContainer_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("left button") << 1;
+    QTest::newRow("middle button") << 2;
+    QTest::newRow("right button") << 3;
+}
+
+void TestE2E::dragIntoContainer()
+{
+    QFETCH(int, button);
+    QVERIFY(StartProgram());
+
+    // Jump near the container, then pan right until the view stops at its bound.
+    QVERIFY(ClickMinimap(kZoomJump));
+    const QPoint o(RightPanBound(JumpFor(kZoomJump).offset.x()), JumpFor(kZoomJump).offset.y());
+    QVERIFY(MoveTo(QPoint(1279, 400), 300));
+    QImage previous = Shot();
+    bool stopped = false;
+    QElapsedTimer t;
+    t.start();
+    while (!stopped && t.elapsed() < 5000) {
+        QTest::qWait(300);
+        SHOT(s);
+        stopped = Differences(previous, s, kViewport) == 0;
+        previous = s;
+    }
+    QVERIFY2(stopped, "the view kept moving at the right edge");
+
+    const QRect container = Screen(kContainer, o);
+    const QRect cls = Screen(kDraggable, o);
+    const QPoint away = Screen(QPoint(2670, 540), o); // empty, below the container
+    QVERIFY(MoveTo(away));
+    SHOT(start);
+    // The view stopped exactly at the bound: the container's left frame is where expected.
+    const QRect frameColumn(container.left(), container.top() + 10, 1, container.height() - 20);
+    QVERIFY2(CountNear(start, frameColumn, kBlack, 10) >= frameColumn.height() * 9 / 10,
+             "the container is not at its expected place");
+    QCOMPARE(CountNear(start, frameColumn.translated(-1, 0), kBlack, 10), 0);
+    QVERIFY2(CountNear(start, container, kPinGrey, 4) >= 500, "the container is not empty");
+    QCOMPARE(CountNear(start, container, kConnectedGreen, 4), 0);
+    const QImage classPicture = start.copy(cls);
+
+    // Drag the class's centre towards the container's centre in steps of at most 20 pixels.
+    const QPoint from = cls.center();
+    const QPoint to = Screen(QPoint(2670, 405), o);
+    QVERIFY(MoveTo(from));
+    QVERIFY(Press(button));
+    const QPoint path = to - from;
+    const int steps = (std::max(qAbs(path.x()), qAbs(path.y())) + 19) / 20;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + path * i / steps;
+        QVERIFY(MoveTo(p, 60));
+        // Before reaching the container the class follows the pointer, centred on it.
+        if (i == 3) {
+            const QPoint w = Workspace(p, o);
+            const QRect moved = Screen(QRect(QPoint(w.x() - kDraggable.width() / 2,
+                                                   w.y() - kDraggable.height() / 2),
+                                            kDraggable.size()),
+                                      o);
+            QVERIFY2(moved.left() > container.right(), "test path reaches the container too soon");
+            QTest::qWait(kSettleMs);
+            SHOT(s);
+            QVERIFY2(s.copy(moved) == classPicture,
+                     qPrintable(QStringLiteral("the class is not centred under the pointer at %1")
+                                    .arg(Describe(moved))));
+        }
+    }
+    QTest::qWait(kSettleMs);
+    SHOT(connected);
+    QVERIFY2(CountNear(connected, container, kConnectedGreen, 4) >= 800,
+             "the container did not switch to its connected look");
+    QCOMPARE(CountNear(connected, cls, kWorkspaceBg, 0), cls.width() * cls.height());
+
+    QVERIFY(Release(button));
+    SHOT(released);
+    const QRect group = Screen(kContainerGroup, o);
+    QVERIFY2(CountNear(released, group, kPinGrey, 2) + CountNear(released, group, kPinLight, 2) >= 50,
+             "the class vanished while the pointer was still on it");
+
+    // Leaving the connected class removes it for good.
+    QVERIFY(MoveTo(away));
+    SHOT(gone);
+    if (button == 1)
+        SaveShot(gone, QStringLiteral("connected.png"));
+    QCOMPARE(CountNear(gone, group, kPinGrey, 2) + CountNear(gone, group, kPinLight, 2), 0);
+    QVERIFY(CountNear(gone, container, kConnectedGreen, 4) >= 800);
+    QVERIFY(MoveTo(to));
+    SHOT(back);
+    QCOMPARE(Differences(gone, back, kViewport), 0);
+}
+
+QTEST_GUILESS_MAIN(TestE2E)
+#include "tst_e2e.moc"
