@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Builds Quillmere and runs every test: unit tests headless, end-to-end tests in Xvfb.
+# Builds Quillmere and runs every check and test: static checks, packaging validators, the
+# suite under the sanitizers, valgrind on the real program, then the whole suite under ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
+
+echo "== static checks"
+bash scripts/lint.sh
+echo "== packaging validators"
+QUILLMERE_NO_INSTALL=1 bash scripts/validate-packaging.sh
+echo "== sanitizers"
+bash scripts/sanitize.sh
+echo "== valgrind memcheck"
+bash scripts/memcheck.sh
+echo "== tests"
 ctest --preset default

@@ -77,6 +77,9 @@ public:
     void MoveTo(QPoint ws) { MoveToWindow(WorkspaceToWindow(ws)); }
     void MoveToWindow(QPoint windowPos)
     {
+        // QTest reads the point (0, 0) as "the window's centre".
+        if (windowPos.isNull())
+            qFatal("PointerDriver: (0, 0) cannot be sent through QTest");
         f_.pointer = f_.form->mapToGlobal(windowPos);
         QTest::mouseMove(f_.form->windowHandle(), windowPos);
         pos_ = windowPos;

@@ -44,6 +44,7 @@ private slots:
     void hoverWalk();
     void otherControlsChangeNothing();
     void descriptionKeepsTypedText();
+    void viewPannedUnderRestingPointer();
     void dropBoundaries_data();
     void dropBoundaries();
     void anyButtonDrags_data();
@@ -139,6 +140,29 @@ void TestWorkspace::descriptionKeepsTypedText()
     f.form->ShowClassHighlight();
     QCOMPARE(f.form->mmoComments->Lines().last(), QStringLiteral("  Empty and Reset"));
     QCOMPARE(f.form->mmoComments->Lines().size(), 6);
+}
+
+void TestWorkspace::viewPannedUnderRestingPointer()
+{
+    FormFixture f;
+    f.SetWindowSize({1216, 679});
+    f.SetOffset({-250, -170}); // TIterator in the window's top-left corner
+    PointerDriver d(f);
+    d.MoveToWindow({1, 1});
+    QVERIFY(Lit(f.form));
+    // The pointer rests on the screen's corner; the class slides away from under it.
+    f.PointAt(BaseView, {0, 0});
+    for (int i = 0; i < 5; ++i)
+        f.form->tmrPanTimer(nullptr);
+    QCOMPARE(f.Offset(), QPoint(-150, -70));
+    QCoreApplication::processEvents();
+    QVERIFY(Resting(f.form));
+    // And back: a class moved under the resting pointer lights up.
+    QCoreApplication::processEvents();
+    QVERIFY(Resting(f.form));
+    f.SetOffset({-250, -170});
+    QCoreApplication::processEvents();
+    QVERIFY(Lit(f.form));
 }
 
 void TestWorkspace::dropBoundaries_data()

@@ -38,8 +38,11 @@ void TControl::SetBounds(int left, int top, int width, int height)
 {
     const QMargins inset = ParentInset();
     const QRect r(left + inset.left(), top + inset.top(), width, height);
-    if (self_->geometry() != r)
-        self_->setGeometry(r);
+    if (self_->geometry() == r)
+        return;
+    self_->setGeometry(r);
+    if (auto *tracker = TPointerTracker::Of(self_))
+        tracker->ControlsMoved();
 }
 
 int TControl::ClientWidth() const
@@ -487,6 +490,26 @@ void TPointerTracker::Retarget(QWidget *w)
         c->MouseEnter();
 }
 
+TPointerTracker *TPointerTracker::Of(QWidget *w)
+{
+    return w->window()->findChild<TPointerTracker *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TPointerTracker::ControlsMoved()
+{
+    if (refreshPending_ || !inWindow_)
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPending_ = false;
+            if (!captured_ && inWindow_)
+                Retarget(ControlAt(lastPos_));
+        },
+        Qt::QueuedConnection);
+}
+
 bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != root_->windowHandle())
@@ -498,6 +521,8 @@ bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);
         const QPoint pos = me->position().toPoint();
+        lastPos_ = pos;
+        inWindow_ = true;
         if (!captured_)
             Retarget(ControlAt(pos));
         if (event->type() == QEvent::MouseButtonRelease) {
@@ -518,6 +543,7 @@ bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::Leave:
+        inWindow_ = false;
         if (!captured_)
             Retarget(nullptr);
         break;

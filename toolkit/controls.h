@@ -278,6 +278,11 @@ public:
     explicit TPointerTracker(QWidget *root);
     bool eventFilter(QObject *watched, QEvent *event) override;
     QWidget *Hot() const { return hot_; }
+    // A control moved: what lies under a resting pointer may have changed. The control under
+    // it is found again from the event loop, once for any number of moves.
+    void ControlsMoved();
+    // The tracker of the window that holds w, if that window has one.
+    static TPointerTracker *Of(QWidget *w);
 
 private:
     QWidget *ControlAt(const QPoint &windowPos) const;
@@ -285,4 +290,7 @@ private:
     QWidget *root_;
     QPointer<QWidget> hot_;
     bool captured_ = false;
+    bool inWindow_ = false;
+    bool refreshPending_ = false;
+    QPoint lastPos_;
 };
