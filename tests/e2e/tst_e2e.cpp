@@ -115,7 +115,7 @@ int RightPanBound(int left)
 bool Near(QRgb a, QRgb b, int tolerance)
 {
     return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
-        && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 int CountIf(const QImage &img, QRect area, const std::function<bool(QRgb)> &test)
@@ -173,8 +173,7 @@ int Differences(const QImage &a, const QImage &b, QRect area, const QList<QRect>
 // be drawing, not bare workspace, so an empty stretch cannot match by chance. A few pixels
 // may differ: group box corners cut by the screen edge are drawn a little differently,
 // while a shift that is off by a pan step breaks the match along every drawn edge.
-bool ShowsSameDiagram(const QImage &before, const QImage &after, QPoint shift,
-                      int minContent = 300)
+bool ShowsSameDiagram(const QImage &before, const QImage &after, QPoint shift, int minContent = 300)
 {
     constexpr int kMaxMismatch = 20;
     int content = 0;
@@ -216,13 +215,10 @@ bool IsDarkInk(QRgb p) { return qGray(p) < 110; }
 bool IsColoured(QRgb p)
 {
     return std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)})
-        >= 40;
+           >= 40;
 }
 bool IsGreenText(QRgb p) { return qGreen(p) >= 100 && qRed(p) < 90 && qBlue(p) < 90; }
-bool IsBlueText(QRgb p)
-{
-    return qBlue(p) >= 200 && qBlue(p) - std::max(qRed(p), qGreen(p)) >= 60;
-}
+bool IsBlueText(QRgb p) { return qBlue(p) >= 200 && qBlue(p) - std::max(qRed(p), qGreen(p)) >= 60; }
 // Hues of the highlighted code; lenient on lightness so anti-aliased text still counts.
 bool IsNavyHue(QRgb p) { return qBlue(p) < 230 && qBlue(p) - std::max(qRed(p), qGreen(p)) >= 40; }
 bool IsBlueHue(QRgb p) { return qBlue(p) >= 240 && qBlue(p) - std::max(qRed(p), qGreen(p)) >= 40; }
@@ -331,7 +327,8 @@ void TestE2E::initTestCase()
     QVERIFY2(number.contains('\n'), "Xvfb did not report its display");
 
     env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    env_.insert(QStringLiteral("DISPLAY"),
+                QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
     env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
     // This test runs on the offscreen platform; the program must use the X display.
     env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -380,9 +377,8 @@ bool TestE2E::Run(const QString &program, const QStringList &args, QByteArray *o
 QImage TestE2E::Shot()
 {
     QByteArray png;
-    if (!Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                        QStringLiteral("png:-")},
-             &png))
+    if (!Run(QStringLiteral("import"),
+             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}, &png))
         return {};
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
@@ -395,8 +391,8 @@ void TestE2E::SaveShot(const QImage &img, const QString &name)
 
 bool TestE2E::MoveTo(QPoint p, int settleMs)
 {
-    const bool ok = Xdo({QStringLiteral("mousemove"), QString::number(p.x()),
-                         QString::number(p.y())});
+    const bool ok =
+        Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
     QTest::qWait(settleMs);
     return ok;
 }
@@ -405,24 +401,24 @@ bool TestE2E::Click(QPoint p, int button)
 {
     if (!MoveTo(p))
         return false;
-    const bool ok = Xdo({QStringLiteral("click"), QStringLiteral("--clearmodifiers"),
-                         QString::number(button)});
+    const bool ok =
+        Xdo({QStringLiteral("click"), QStringLiteral("--clearmodifiers"), QString::number(button)});
     QTest::qWait(kSettleMs);
     return ok;
 }
 
 bool TestE2E::Press(int button)
 {
-    const bool ok = Xdo({QStringLiteral("mousedown"), QStringLiteral("--clearmodifiers"),
-                         QString::number(button)});
+    const bool ok = Xdo(
+        {QStringLiteral("mousedown"), QStringLiteral("--clearmodifiers"), QString::number(button)});
     QTest::qWait(kSettleMs);
     return ok;
 }
 
 bool TestE2E::Release(int button)
 {
-    const bool ok = Xdo({QStringLiteral("mouseup"), QStringLiteral("--clearmodifiers"),
-                         QString::number(button)});
+    const bool ok = Xdo(
+        {QStringLiteral("mouseup"), QStringLiteral("--clearmodifiers"), QString::number(button)});
     QTest::qWait(kSettleMs);
     return ok;
 }
@@ -487,8 +483,8 @@ void TestE2E::StopProgram()
     app_.reset();
 }
 
-#define SHOT(name)                                                                             \
-    const QImage name = Shot();                                                                \
+#define SHOT(name)                                                                                 \
+    const QImage name = Shot();                                                                    \
     QVERIFY2(!name.isNull(), "screenshot failed")
 
 // ---------------------------------------------------------------------------------------
@@ -508,12 +504,12 @@ void TestE2E::windowAndStatusStrip()
     QVERIFY2(early.size() >= 3, "the window did not show within 1.6 s");
 
     QByteArray out;
-    QVERIFY(Run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--class"), QStringLiteral("quillmere"),
-                 QStringLiteral("getwindowgeometry"), QStringLiteral("%@"),
-                 QStringLiteral("getwindowname"), QStringLiteral("%@")},
-                &out));
+    QVERIFY(
+        Run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+             QStringLiteral("quillmere"), QStringLiteral("getwindowgeometry"), QStringLiteral("%@"),
+             QStringLiteral("getwindowname"), QStringLiteral("%@")},
+            &out));
     QVERIFY2(out.contains("Position: 0,0"), out.constData());
     QVERIFY2(out.contains("Geometry: 1280x800"), out.constData());
     QVERIFY2(out.contains("Form1 \xE2\x80\x94 Quillmere"), out.constData());
@@ -559,7 +555,8 @@ void TestE2E::edgePanning_data()
     // From the start view, which sits at the top-left bound.
     QTest::newRow("right column") << QPoint() << QPoint(1279, 400) << QPoint(-1, 0);
     QTest::newRow("one in from the right") << QPoint() << QPoint(1278, 400) << QPoint(0, 0);
-    QTest::newRow("bottom row, in the status strip") << QPoint() << QPoint(640, 799) << QPoint(0, -1);
+    QTest::newRow("bottom row, in the status strip")
+        << QPoint() << QPoint(640, 799) << QPoint(0, -1);
     QTest::newRow("viewport's bottom row") << QPoint() << QPoint(640, 785) << QPoint(0, 0);
     QTest::newRow("bottom-right corner") << QPoint() << QPoint(1279, 799) << QPoint(-1, -1);
     QTest::newRow("left column at the left bound") << QPoint() << QPoint(0, 400) << QPoint(0, 0);
@@ -630,14 +627,14 @@ void TestE2E::minimapJump()
                             .arg(jump.offset.y())));
 
     // The marker's tint, as far as the client area shows it.
-    const QRect expected =
-        QRect(kMiniMapClient.topLeft() + jump.marker, kMarker) & kMiniMapClient;
+    const QRect expected = QRect(kMiniMapClient.topLeft() + jump.marker, kMarker) & kMiniMapClient;
     const QRect found = BoundingBox(after, kMiniMapClient, IsMarkerTint);
-    QVERIFY2(qAbs(found.left() - expected.left()) <= 1 && qAbs(found.top() - expected.top()) <= 1
-                 && qAbs(found.right() - expected.right()) <= 1
-                 && qAbs(found.bottom() - expected.bottom()) <= 1,
-             qPrintable(QStringLiteral("marker at %1, expected %2")
-                            .arg(Describe(found), Describe(expected))));
+    QVERIFY2(
+        qAbs(found.left() - expected.left()) <= 1 && qAbs(found.top() - expected.top()) <= 1
+            && qAbs(found.right() - expected.right()) <= 1
+            && qAbs(found.bottom() - expected.bottom()) <= 1,
+        qPrintable(
+            QStringLiteral("marker at %1, expected %2").arg(Describe(found), Describe(expected))));
 }
 
 void TestE2E::minimapMarkerStaysInsideFrame_data()
@@ -830,9 +827,7 @@ void TestE2E::zoomLevels()
     QVERIFY2(Differences(win32, mac, Screen(kMethodLabel, o)) >= 30,
              "the method label did not change");
     // Only the badge and the label changed.
-    QCOMPARE(Differences(win32, mac, kViewport,
-                         {Screen(kOsBadge, o), Screen(kMethodLabel, o)}),
-             0);
+    QCOMPARE(Differences(win32, mac, kViewport, {Screen(kOsBadge, o), Screen(kMethodLabel, o)}), 0);
 
     QVERIFY(Click(Screen(kOsBadge, o).center()));
     QVERIFY(MoveTo(rest));
@@ -952,10 +947,10 @@ void TestE2E::dragIntoContainer()
         // Before reaching the container the class follows the pointer, centred on it.
         if (i == 3) {
             const QPoint w = Workspace(p, o);
-            const QRect moved = Screen(QRect(QPoint(w.x() - kDraggable.width() / 2,
-                                                   w.y() - kDraggable.height() / 2),
-                                            kDraggable.size()),
-                                      o);
+            const QRect moved = Screen(
+                QRect(QPoint(w.x() - kDraggable.width() / 2, w.y() - kDraggable.height() / 2),
+                      kDraggable.size()),
+                o);
             QVERIFY2(moved.left() > container.right(), "test path reaches the container too soon");
             QTest::qWait(kSettleMs);
             SHOT(s);
@@ -973,7 +968,8 @@ void TestE2E::dragIntoContainer()
     QVERIFY(Release(button));
     SHOT(released);
     const QRect group = Screen(kContainerGroup, o);
-    QVERIFY2(CountNear(released, group, kPinGrey, 2) + CountNear(released, group, kPinLight, 2) >= 50,
+    QVERIFY2(CountNear(released, group, kPinGrey, 2) + CountNear(released, group, kPinLight, 2)
+                 >= 50,
              "the class vanished while the pointer was still on it");
 
     // Leaving the connected class removes it for good.
