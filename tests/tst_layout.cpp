@@ -71,6 +71,7 @@ private slots:
     void labelsSizeToText();
     void fonts();
     void pictures();
+    void stretchedPictures();
     void startLook();
 };
 
@@ -309,6 +310,26 @@ void TestLayout::pictures()
     QCOMPARE(f.form->Image1->Picture().cacheKey(), f.form->imgClassSmall->Picture().cacheKey());
     QCOMPARE(f.form->imgContainerEmpty->Picture().size(), QSize(213, 179));
     QCOMPARE(f.form->imgContainerEmpty->size(), QSize(211, 177));
+}
+
+void TestLayout::stretchedPictures()
+{
+    FormFixture f;
+    f.SetWindowSize({1216, 679});
+    // The container's 213 x 179 drawing fills its 211 x 177 control: the outline stays on
+    // the control's last column and row.
+    const QImage box = f.form->imgContainerEmpty->grab().toImage();
+    QCOMPARE(box.size(), QSize(211, 177));
+    QVERIFY(qGray(box.pixel(210, 88)) < 80);
+    QVERIFY(qGray(box.pixel(105, 176)) < 80);
+    QVERIFY(qGray(box.pixel(105, 88)) > 200);
+    // The marker, stretched to 138 x 102, lets the minimap's green show through.
+    QCOMPARE(f.form->bvlViewer->size(), QSize(138, 102));
+    const QImage panel = f.form->pnlMiniMap->grab().toImage();
+    const QMargins m = f.form->pnlMiniMap->ClientInset();
+    const QRgb underMarker = panel.pixel(QPoint(20, 30) + QPoint(m.left(), m.top()));
+    QVERIFY2(qGreen(underMarker) > 200 && qRed(underMarker) < 120,
+             qPrintable(QColor(underMarker).name()));
 }
 
 void TestLayout::startLook()
