@@ -40,9 +40,35 @@ void TControl::SetBounds(int left, int top, int width, int height)
     const QRect r(left + inset.left(), top + inset.top(), width, height);
     if (self_->geometry() == r)
         return;
-    self_->setGeometry(r);
+    if (!MoveByScrolling(r))
+        self_->setGeometry(r);
     if (auto *tracker = TPointerTracker::Of(self_))
         tracker->ControlsMoved();
+}
+
+// A surface larger than the borderless panel it is seen through (the workspace in its
+// viewport) moves by scrolling the panel: Qt then copies the pixels that stay in view and paints
+// only the strip that comes into view. A plain move repaints all of it as soon as another child
+// (the minimap) lies above it. The panel's other children are put back where they were.
+bool TControl::MoveByScrolling(const QRect &r)
+{
+    QWidget *parent = self_->parentWidget();
+    auto *panel = qobject_cast<TPanel *>(parent);
+    if (!panel || panel->BorderStyle() != bsNone || !panel->isVisible() || !self_->isVisible()
+        || r.size() != self_->size() || self_->width() < panel->width()
+        || self_->height() < panel->height())
+        return false;
+    const QPoint delta = r.topLeft() - self_->pos();
+    std::vector<std::pair<QWidget *, QPoint>> others;
+    for (QObject *o : parent->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && w != self_ && !w->isWindow())
+            others.emplace_back(w, w->pos());
+    }
+    parent->scroll(delta.x(), delta.y());
+    for (const auto &[w, pos] : others)
+        w->move(pos);
+    return true;
 }
 
 int TControl::ClientWidth() const

@@ -109,6 +109,7 @@ protected:
 
 private:
     QMargins ParentInset() const;
+    bool MoveByScrolling(const QRect &r);
     QWidget *self_;
     TAlign align_ = alNone;
     TAnchors anchors_ = akLeft | akTop;

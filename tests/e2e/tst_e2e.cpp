@@ -249,6 +249,7 @@ private slots:
     void edgePanning();
     void minimapJump_data();
     void minimapJump();
+    void panningLeavesNoTrace();
     void minimapMarkerStaysInsideFrame_data();
     void minimapMarkerStaysInsideFrame();
     void hoverLightsClasses_data();
@@ -635,6 +636,29 @@ void TestE2E::minimapJump()
             && qAbs(found.bottom() - expected.bottom()) <= 1,
         qPrintable(
             QStringLiteral("marker at %1, expected %2").arg(Describe(found), Describe(expected))));
+}
+
+// The view moves by copying the pixels that stay in view; after panning every way, through
+// empty space beyond the workspace's corner too, the screen must show exactly what a fresh
+// program shows at the same place.
+void TestE2E::panningLeavesNoTrace()
+{
+    const QPoint target(200, 120); // minimap client point that fixes the final offset
+    QVERIFY(StartProgram());
+    QVERIFY(ClickMinimap(QPoint(40, 30))); // past the workspace's top-left corner
+    for (const QPoint hold : {QPoint(1279, 799), QPoint(1279, 400), QPoint(640, 799), QPoint(0, 0),
+                              QPoint(0, 400), QPoint(640, 0)})
+        QVERIFY(MoveTo(hold, 400));
+    QVERIFY(ClickMinimap(target));
+    QVERIFY(MoveTo(rest_));
+    SHOT(panned);
+    StopProgram();
+
+    QVERIFY(StartProgram());
+    QVERIFY(ClickMinimap(target));
+    QVERIFY(MoveTo(rest_));
+    SHOT(fresh);
+    QCOMPARE(Differences(panned, fresh, kViewport), 0);
 }
 
 void TestE2E::minimapMarkerStaysInsideFrame_data()
