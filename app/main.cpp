@@ -1,26 +1,16 @@
 // Quillmere: a map-like class diagram to pan, zoom into and play with.
+#include "displaycheck.h"
 #include "unit1.h"
 
 #include <QApplication>
-#include <cstdio>
-
-static bool DisplayAvailable()
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    return !qEnvironmentVariableIsEmpty("DISPLAY")
-           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
 
 int main(int argc, char *argv[])
 {
-    if (!DisplayAvailable()) {
-        std::fputs("quillmere: no display found (DISPLAY is not set); to run without a screen: "
-                   "xvfb-run -s '-screen 0 1280x800x24' quillmere\n",
-                   stderr);
+    if (!DisplayNamed())
         return 1;
-    }
+    WatchDisplayOpening();
     QApplication qtApp(argc, argv);
+    DisplayOpened();
     QApplication::setApplicationName(QStringLiteral("quillmere"));
     // Lets a Wayland compositor match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillmere.Quillmere"));

@@ -23,6 +23,7 @@ private slots:
     void clickJumps();
     void markerClippedToPanelFrame();
     void groupLabelClickDoesNothing();
+    void clickOnPanelFrameDoesNothing();
     void panningAfterJump();
     void panelFollowsWindow();
     void statusTimeline();
@@ -107,6 +108,30 @@ void TestMinimapStatus::markerClippedToPanelFrame()
         QCOMPARE(frameChanged, 0);
         QVERIFY(clientChanged > 0);
     }
+}
+
+// The marker may overhang the panel's frame; the part over the frame is not drawn, and so
+// it must not take a click either.
+void TestMinimapStatus::clickOnPanelFrameDoesNothing()
+{
+    FormFixture f;
+    f.SetWindowSize(kDesignedWindow);
+    PointerDriver d(f);
+    d.MoveToWindow(PanelToWindow(f.form, {10, 10}));
+    d.Click();
+    QCOMPARE(Marker(f.form), QPoint(-58, -40));
+    const QPoint offset = f.Offset();
+    // The panel's left frame column, beside the overhanging marker.
+    const QPoint frame = f.form->pnlMiniMap->mapTo(f.form, QPoint(0, 30));
+    QVERIFY(f.form->bvlViewer->geometry().contains(QPoint(0, 30)));
+    d.MoveToWindow(frame);
+    d.Click();
+    QCOMPARE(f.Offset(), offset);
+    QCOMPARE(Marker(f.form), QPoint(-58, -40));
+    // Inside the client area the marker still takes the click.
+    d.MoveToWindow(PanelToWindow(f.form, {5, 30}));
+    d.Click();
+    QVERIFY(f.Offset() != offset);
 }
 
 void TestMinimapStatus::groupLabelClickDoesNothing()

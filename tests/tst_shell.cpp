@@ -13,6 +13,11 @@ private slots:
     void escEndsOnlyFromBoundControls();
     void focusAtStartTakesEsc();
     void workspaceClickDoesNothing();
+    void hiddenControlGivesFocusToForm_data();
+    void hiddenControlGivesFocusToForm();
+    void closedEditorsGiveEscBack_data();
+    void closedEditorsGiveEscBack();
+    void darkDesktopSchemeChangesNothing();
     void panTick_data();
     void panTick();
     void reachableRange();
@@ -86,6 +91,115 @@ void TestShell::workspaceClickDoesNothing()
     QVERIFY(!Application->Terminated());
 }
 
+// Any control that hides while it holds the keyboard focus hands it to the form, whose key
+// handler ends the program on Esc; a hidden control must take no keys.
+void TestShell::hiddenControlGivesFocusToForm_data()
+{
+    QTest::addColumn<QString>("control");
+    FormFixture f(false);
+    for (QWidget *w : f.form->findChildren<QWidget *>()) {
+        if (TControl::FromWidget(w) && !w->objectName().isEmpty())
+            QTest::newRow(qPrintable(w->objectName())) << w->objectName();
+    }
+}
+
+void TestShell::hiddenControlGivesFocusToForm()
+{
+    QFETCH(QString, control);
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    auto *w = f.form->findChild<QWidget *>(control);
+    TControl *c = TControl::FromWidget(w);
+    c->Show();
+    w->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), w);
+    c->Hide();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    QVERIFY(!Application->Terminated());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(Application->Terminated());
+}
+
+// The two text boxes, closed the way a user closes them: the code editor by "Reset;", the
+// description box by releasing the pinned highlight and moving off the class.
+void TestShell::closedEditorsGiveEscBack_data()
+{
+    QTest::addColumn<bool>("codeEditor");
+    QTest::newRow("code editor") << true;
+    QTest::newRow("description box") << false;
+}
+
+void TestShell::closedEditorsGiveEscBack()
+{
+    QFETCH(bool, codeEditor);
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    TForm1 *F = f.form;
+    QWidget *box = codeEditor ? static_cast<QWidget *>(F->mmoCodeWindow) : F->mmoComments;
+    const QString before = codeEditor ? F->mmoCodeWindow->text() : F->mmoComments->toPlainText();
+    if (codeEditor) {
+        F->Button1Click(F->Button1);
+        F->Button1Click(F->Button1);
+        F->lblMethod5Click(F->lblMethod5);
+    } else {
+        F->imgClassNoGlowYellowMouseEnter(F->imgClassNoGlowYellow);
+        F->imgClassGlowYellowClick(F->imgClassGlowYellow);
+    }
+    QVERIFY(box->isVisible());
+    box->setFocus(Qt::MouseFocusReason);
+    if (codeEditor) {
+        F->lblMethod5Click(F->lblMethod5);
+    } else {
+        F->imgClassGlowYellowClick(F->imgClassGlowYellow);
+        F->imgClassGlowYellowMouseLeave(F->imgClassGlowYellow);
+    }
+    QVERIFY(!box->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xyz"));
+    const QString after = codeEditor ? F->mmoCodeWindow->text() : F->mmoComments->toPlainText();
+    QCOMPARE(after, before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(Application->Terminated());
+}
+
+// The window keeps the light scheme it was drawn for, whether the desktop's scheme is dark
+// from the start or turns dark while the program runs.
+void TestShell::darkDesktopSchemeChangesNothing()
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark(QColor(0x30, 0x30, 0x30), QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x18, 0x18, 0x18));
+    const auto shoot = [] {
+        QImage img = Form1->grab().toImage();
+        return img;
+    };
+    QImage asDesigned;
+    {
+        FormFixture f;
+        asDesigned = shoot();
+    }
+    QApplication::setPalette(dark);
+    QImage darkFromStart;
+    {
+        FormFixture f;
+        darkFromStart = shoot();
+    }
+    QApplication::setPalette(light);
+    QImage darkAtRunTime;
+    {
+        FormFixture f;
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        darkAtRunTime = shoot();
+    }
+    QApplication::setPalette(light);
+    QCOMPARE(darkFromStart, asDesigned);
+    QCOMPARE(darkAtRunTime, asDesigned);
+}
+
 // Positions are in the viewport's client coordinates; "unknown" means the platform cannot
 // report the pointer.
 void TestShell::panTick_data()
@@ -145,10 +259,18 @@ void TestShell::panTick_data()
         << designed << QPoint(-2000, -10) << at(1215, 300) << QPoint(-2000, -10);
     QTest::newRow("left from beyond far end")
         << designed << QPoint(-2000, -10) << at(0, 300) << QPoint(-1980, -10);
-    QTest::newRow("beside the window, top row")
-        << designed << QPoint(-10, -50) << at(1400, 0) << QPoint(-10, -30);
-    QTest::newRow("beside the window, mid height")
-        << designed << QPoint(-10, -50) << at(1400, 300) << QPoint(-10, -50);
+    // A pointer on another monitor beside the window is not pushing against its edge, even
+    // when it lies on the line of an edge.
+    const QPoint mid(-50, -50);
+    QTest::newRow("beside the window, mid height") << designed << mid << at(1400, 300) << mid;
+    QTest::newRow("right of the window, top row") << designed << mid << at(1216, 0) << mid;
+    QTest::newRow("left of the window, top row") << designed << mid << at(-1, 0) << mid;
+    QTest::newRow("right of the window, bottom row") << designed << mid << at(1400, 678) << mid;
+    QTest::newRow("left of the window, bottom row") << designed << mid << at(-300, 678) << mid;
+    QTest::newRow("above the window, left column") << designed << mid << at(0, -1) << mid;
+    QTest::newRow("below the window, left column") << designed << mid << at(0, 679) << mid;
+    QTest::newRow("above the window, right column") << designed << mid << at(1215, -200) << mid;
+    QTest::newRow("below the window, right column") << designed << mid << at(1215, 679) << mid;
     QTest::newRow("pointer unknown")
         << designed << QPoint(-50, -50) << std::optional<QPoint>() << QPoint(-50, -50);
 }

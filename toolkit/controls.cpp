@@ -42,6 +42,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
         return;
     if (!MoveByScrolling(r))
         self_->setGeometry(r);
+    ClipToParent();
     if (auto *tracker = TPointerTracker::Of(self_))
         tracker->ControlsMoved();
 }
@@ -71,6 +72,26 @@ bool TControl::MoveByScrolling(const QRect &r)
     return true;
 }
 
+// What a control shows is clipped to its parent's client area, and what is not shown must not
+// take the pointer either: the part over the parent's frame is masked off.
+void TControl::ClipToParent()
+{
+    QWidget *parent = self_->parentWidget();
+    auto *pc = parent ? FromWidget(parent) : nullptr;
+    const QRect own = self_->geometry();
+    const QRect client =
+        pc ? parent->rect().marginsRemoved(pc->ClientInset()) : QRect(QPoint(), own.size());
+    if (!pc || client.contains(own)) {
+        if (!self_->mask().isEmpty())
+            self_->clearMask();
+        return;
+    }
+    const QRect shown = (client & own).translated(-own.topLeft());
+    // An empty mask means "no mask" to Qt; a control wholly over the frame keeps a region
+    // that lies outside itself, so none of it shows or takes the pointer.
+    self_->setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(shown));
+}
+
 int TControl::ClientWidth() const
 {
     const QMargins m = ClientInset();
@@ -91,8 +112,17 @@ QPoint TControl::ClientOrigin() const
 
 void TControl::SetVisible(bool v)
 {
-    if (Visible() != v)
-        self_->setVisible(v);
+    if (Visible() == v)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = !v && focus && (focus == self_ || self_->isAncestorOf(focus));
+    self_->setVisible(v);
+    // A hidden control must not keep the keyboard: the keys would go on into it unseen, Esc
+    // included. The form takes the focus, so its key handler hears them again.
+    if (hadFocus) {
+        QWidget *form = self_->window();
+        form->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TControl::SetAlign(TAlign a)
@@ -156,6 +186,8 @@ void TControl::RealignChildren()
             }
             c->SetBounds(l, t, cw, ch);
         }
+        // The client area may have changed under a control that stayed where it was.
+        c->ClipToParent();
     }
 }
 

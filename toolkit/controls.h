@@ -98,6 +98,8 @@ public:
 
     // Lays out the aligned and anchored children of this control.
     void RealignChildren();
+    // Masks off the part of the control that lies outside its parent's client area.
+    void ClipToParent();
 
 protected:
     // Shared by the Qt event overrides of the control classes.

@@ -53,6 +53,9 @@ void TTimer::Update()
 TForm::TForm(QWidget *parent) : TWinControl(parent), tracker_(new TPointerTracker(this))
 {
     setFont(DefaultFont());
+    // Every role is set, so a change of the desktop's scheme, even at run time, reaches none
+    // of the window's controls.
+    setPalette(DesignPalette());
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(true);
 }

@@ -1,14 +1,55 @@
 #include "graphics.h"
 
-#include <QGuiApplication>
 #include <QPalette>
+
+const QPalette &DesignPalette()
+{
+    static const QPalette palette = [] {
+        struct Role {
+            QPalette::ColorRole role;
+            QRgb normal;
+            QRgb disabled;
+        };
+        // Qt's own light defaults, with the classic frame shades in Dark and Shadow.
+        static constexpr Role kRoles[] = {
+            {QPalette::WindowText, 0xFF000000, 0xFFBEBEBE},
+            {QPalette::Button, 0xFFEFEFEF, 0xFFEFEFEF},
+            {QPalette::Light, 0xFFFFFFFF, 0xFFFFFFFF},
+            {QPalette::Midlight, 0xFFCACACA, 0xFFCACACA},
+            {QPalette::Dark, 0xFFA0A0A0, 0xFFBEBEBE},
+            {QPalette::Mid, 0xFFB8B8B8, 0xFFB8B8B8},
+            {QPalette::Text, 0xFF000000, 0xFFBEBEBE},
+            {QPalette::BrightText, 0xFFFFFFFF, 0xFFFFFFFF},
+            {QPalette::ButtonText, 0xFF000000, 0xFFBEBEBE},
+            {QPalette::Base, 0xFFFFFFFF, 0xFFEFEFEF},
+            {QPalette::Window, 0xFFEFEFEF, 0xFFEFEFEF},
+            {QPalette::Shadow, 0xFF696969, 0xFFB1B1B1},
+            {QPalette::Highlight, 0xFF308CC6, 0xFF919191},
+            {QPalette::HighlightedText, 0xFFFFFFFF, 0xFFFFFFFF},
+            {QPalette::Link, 0xFF0000FF, 0xFF0000FF},
+            {QPalette::LinkVisited, 0xFFFF00FF, 0xFFFF00FF},
+            {QPalette::AlternateBase, 0xFFF7F7F7, 0xFFF7F7F7},
+            {QPalette::ToolTipBase, 0xFFFFFFDC, 0xFFFFFFDC},
+            {QPalette::ToolTipText, 0xFF000000, 0xFF000000},
+            {QPalette::PlaceholderText, 0x80000000, 0x80000000},
+        };
+        QPalette p;
+        for (const Role &r : kRoles) {
+            p.setColor(QPalette::Active, r.role, QColor::fromRgba(r.normal));
+            p.setColor(QPalette::Inactive, r.role, QColor::fromRgba(r.normal));
+            p.setColor(QPalette::Disabled, r.role, QColor::fromRgba(r.disabled));
+        }
+        return p;
+    }();
+    return palette;
+}
 
 QColor ColorToQColor(TColor c)
 {
     if (c == clBtnFace)
-        return QGuiApplication::palette().color(QPalette::Button);
+        return DesignPalette().color(QPalette::Button);
     if (c == clWindow)
-        return QGuiApplication::palette().color(QPalette::Base);
+        return DesignPalette().color(QPalette::Base);
     if (c == clNone)
         return Qt::transparent;
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // A colour value holds red in the low byte, green in the next and blue in the third.
-// System colours carry the high bit and are resolved through the application palette.
+// System colours carry the high bit and are resolved through the design's palette.
 using TColor = std::int32_t;
 
 constexpr TColor clBlack = 0x000000;
@@ -25,6 +25,13 @@ constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor RGBToColor(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
 QColor ColorToQColor(TColor c);
+
+class QPalette;
+// The light classic scheme the window was drawn for: black text on light grounds, with the
+// classic frame shades (white highlight, 160 grey shadow, 105 grey dark shadow). System
+// colours resolve to it, not to the desktop's scheme, so a dark desktop does not darken parts
+// of a window whose workspace and pictures have fixed light colours.
+const QPalette &DesignPalette();
 
 enum class TFontStyle { Regular, Bold, Underline };
 
