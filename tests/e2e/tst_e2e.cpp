@@ -257,6 +257,8 @@ private slots:
     void clickPinsHighlight();
     void zoomLevels();
     void codeEditorTextIsReadable();
+    void closedTextBoxLetsEscQuit_data();
+    void closedTextBoxLetsEscQuit();
     void dragIntoContainer_data();
     void dragIntoContainer();
 
@@ -913,6 +915,58 @@ void TestE2E::codeEditorTextIsReadable()
                             .arg(text.width())
                             .arg(text.height())));
     QVERIFY2(CountNear(s, code, kNavy, 30) >= 40, "no solid navy keyword strokes");
+}
+
+// A text box clicked into and then closed must give the keys back: typed keys must not
+// reach it while hidden, and Esc must end the program. The window has no other way out.
+void TestE2E::closedTextBoxLetsEscQuit_data()
+{
+    QTest::addColumn<bool>("codeEditor");
+    QTest::newRow("code editor closed by Reset;") << true;
+    QTest::newRow("description box closed by unpinning") << false;
+}
+
+void TestE2E::closedTextBoxLetsEscQuit()
+{
+    QFETCH(bool, codeEditor);
+    QVERIFY(StartProgram());
+    QRect box;
+    QImage open;
+    QPoint o = kStartOffset;
+    const QPoint onClass = Screen(QPoint(270, 164), kStartOffset);
+    if (codeEditor) {
+        QVERIFY(ShowCodeEditor(&open, &o));
+        box = Screen(kCodeWindow, o);
+        QVERIFY(Click(box.center()));
+        QVERIFY(Click(Screen(kResetLabel, o).center()));
+    } else {
+        QVERIFY(Click(onClass));
+        box = Screen(kComments, o);
+        QVERIFY(MoveTo(box.center()));
+        open = Shot();
+        QVERIFY(Click(box.center()));
+        QVERIFY(Click(onClass));
+        QVERIFY(MoveTo(rest_));
+    }
+    SHOT(closed);
+    QVERIFY2(CountNear(closed, box, kWhite, 0) < box.width() * box.height() / 4,
+             "the text box is still shown");
+    QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("xyz")}));
+    QTest::qWait(kSettleMs);
+    // Opened again, the box shows what it showed before: no key went into it.
+    if (codeEditor) {
+        QVERIFY(Click(Screen(kResetLabel, o).center()));
+        QVERIFY(MoveTo(Screen(QPoint(2224, 590), o)));
+    } else {
+        QVERIFY(Click(onClass));
+        QVERIFY(MoveTo(box.center()));
+    }
+    SHOT(reopened);
+    QCOMPARE(Differences(open, reopened, box), 0);
+    QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QVERIFY2(app_->waitForFinished(2000), "Esc did not end the program");
+    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app_->exitCode(), 0);
 }
 
 void TestE2E::dragIntoContainer_data()
