@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev
-          libxcb1-dev fonts-liberation xvfb xdotool imagemagick x11-utils
+          libxcb1-dev fonts-liberation xvfb xserver-xephyr xdotool imagemagick x11-utils
           desktop-file-utils appstream dpkg-dev clang-format clang-tidy valgrind)
 missing=()
 for p in "${packages[@]}"; do
