@@ -7,7 +7,8 @@ const long double MinimapScale = 1.6L;
 
 std::optional<QPoint> PointerPosIn(const TControl *Control)
 {
-    const std::optional<QPoint> screen = Mouse::CursorPos();
+    const std::optional<QPoint> screen =
+        Mouse::CursorPos(Control->Widget()->window()->windowHandle());
     if (!screen)
         return std::nullopt;
     return *screen - Control->ClientOrigin();
@@ -49,14 +50,22 @@ void TForm1::PanAtEdges()
     // A pointer the platform cannot locate pans nothing; reading it as (0, 0) would drift
     // the view to the workspace's top-left on its own.
     if (const std::optional<QPoint> p = PointerPosIn(BaseView)) {
-        if (p->x() == 0)
-            PanLeft();
-        else if (p->x() == BaseView->ClientWidth() - 1)
-            PanRight();
-        if (p->y() == 0)
-            PanUp();
-        else if (p->y() == ClientHeight() - 1)
-            PanDown();
+        // A pointer beside the window (on another monitor) is not pushing against its edge:
+        // each edge counts only while the pointer lies within the window on the other axis.
+        const bool withinRows = p->y() >= 0 && p->y() < ClientHeight();
+        const bool withinColumns = p->x() >= 0 && p->x() < BaseView->ClientWidth();
+        if (withinRows) {
+            if (p->x() == 0)
+                PanLeft();
+            else if (p->x() == BaseView->ClientWidth() - 1)
+                PanRight();
+        }
+        if (withinColumns) {
+            if (p->y() == 0)
+                PanUp();
+            else if (p->y() == ClientHeight() - 1)
+                PanDown();
+        }
     }
     SyncMinimapMarker();
 }

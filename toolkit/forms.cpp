@@ -1,6 +1,7 @@
 #include "forms.h"
 
 #include "accessibility.h"
+#include "mouse.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -179,6 +180,7 @@ void TApplication::Initialize()
 {
     QApplication::setFont(DefaultFont());
     InstallAccessibility();
+    Mouse::WatchPresence();
 }
 
 int TApplication::Run()

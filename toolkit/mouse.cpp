@@ -1,8 +1,12 @@
 #include "mouse.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QWindow>
+#include <cmath>
 
 #if __has_include(<xcb/xcb.h>)
 #include <xcb/xcb.h>
@@ -17,16 +21,56 @@ CursorProvider &Provider()
     return provider;
 }
 
-#ifdef QUILLMERE_HAVE_XCB
-// One round trip to the X server. A failed query, or a pointer on another X screen, gives
-// nothing rather than a made-up position.
-std::optional<QPoint> X11CursorPos(xcb_connection_t *conn)
+// Watches the program's windows for the pointer leaving and coming back, from the first
+// query on. The pointer counts as outside until the first event shows it over a window.
+class PresenceFilter : public QObject {
+public:
+    explicit PresenceFilter(QObject *parent) : QObject(parent) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        presence.Observe(watched, event);
+        return false;
+    }
+    PointerPresence presence;
+};
+
+QPointer<PresenceFilter> &Presence()
 {
-    const xcb_setup_t *setup = xcb_get_setup(conn);
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
-    if (!screen)
-        return std::nullopt;
-    auto *reply = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, screen->root), nullptr);
+    static QPointer<PresenceFilter> filter;
+    return filter;
+}
+
+// The screen of `near`'s X screen whose device-pixel rectangle holds the point, for its
+// pixel ratio and origin. Several monitors on one X screen are several QScreens.
+const QScreen *ScreenAtDevicePoint(const QWindow *near, QPoint device)
+{
+    const QScreen *home =
+        near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    if (!home)
+        return nullptr;
+    for (const QScreen *s : home->virtualSiblings()) {
+        const QRect g = s->geometry();
+        const QRect deviceRect(g.topLeft(), g.size() * s->devicePixelRatio());
+        if (deviceRect.contains(device))
+            return s;
+    }
+    return home;
+}
+
+#ifdef QUILLMERE_HAVE_XCB
+// One round trip to the X server, relative to the program's own window, so that the answer
+// is in that window's root's coordinates whichever X screen the program runs on. A failed
+// query, or a pointer on another X screen, gives nothing rather than a made-up position.
+std::optional<QPoint> X11CursorPos(xcb_connection_t *conn, const QWindow *near)
+{
+    xcb_window_t window = near && near->handle() ? xcb_window_t(near->winId()) : 0;
+    if (!window) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+        if (!screen)
+            return std::nullopt;
+        window = screen->root;
+    }
+    auto *reply = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, window), nullptr);
     if (!reply)
         return std::nullopt;
     const bool sameScreen = reply->same_screen;
@@ -34,28 +78,86 @@ std::optional<QPoint> X11CursorPos(xcb_connection_t *conn)
     free(reply);
     if (!sameScreen)
         return std::nullopt;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
-    return QPoint(qRound(device.x() / ratio), qRound(device.y() / ratio));
+    const QScreen *screen = ScreenAtDevicePoint(near, device);
+    if (!screen)
+        return device;
+    return DeviceToLogical(device, screen->geometry().topLeft(), screen->devicePixelRatio());
 }
 #endif
+
+const QWindow *AnyWindow()
+{
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (const QWindow *w : windows) {
+        if (w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
 } // namespace
+
+int DeviceToLogical(int device, int origin, double ratio)
+{
+    if (ratio <= 0)
+        return device;
+    // The small allowance keeps a device pixel that starts exactly on a logical boundary
+    // (1.1 * 10 computed as 10.999...) in the pixel it starts.
+    return origin + int(std::floor((device - origin) / ratio + 1e-9));
+}
+
+QPoint DeviceToLogical(QPoint device, QPoint origin, double ratio)
+{
+    return {DeviceToLogical(device.x(), origin.x(), ratio),
+            DeviceToLogical(device.y(), origin.y(), ratio)};
+}
+
+void PointerPresence::Observe(const QObject *watched, const QEvent *event)
+{
+    if (!watched->isWindowType())
+        return;
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove: Entered(); break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave: Left(); break;
+    default: break;
+    }
+}
+
+void WatchPresence()
+{
+    if (!Presence() && qApp) {
+        Presence() = new PresenceFilter(qApp);
+        qApp->installEventFilter(Presence());
+    }
+}
 
 void SetCursorProvider(CursorProvider provider) { Provider() = std::move(provider); }
 
-std::optional<QPoint> CursorPos()
+std::optional<QPoint> CursorPos(const QWindow *near)
 {
     if (Provider())
         return Provider()();
+    if (!near)
+        near = AnyWindow();
 #ifdef QUILLMERE_HAVE_XCB
     if (auto *x11 =
             qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         if (xcb_connection_t *conn = x11->connection())
-            return X11CursorPos(conn);
+            return X11CursorPos(conn, near);
     }
 #endif
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        return std::nullopt; // Wayland does not tell a client where the pointer is.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // The compositor reports the pointer only over the program's own surfaces, and Qt
+        // keeps the last position after it leaves them.
+        const PresenceFilter *filter = Presence();
+        if (!filter || !filter->presence.Known())
+            return std::nullopt;
+    }
     return QCursor::pos();
 }
 } // namespace Mouse
