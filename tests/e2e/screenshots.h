@@ -141,9 +141,10 @@ inline int Differences(const QImage &a, const QImage &b, QRect area, const QList
 // viewport both show outside the minimap. At least minContent of the compared pixels must
 // be drawing, not bare workspace, so an empty stretch cannot match by chance. A few pixels
 // may differ: group box corners cut by the screen edge are drawn a little differently,
-// while a shift that is off by a pan step breaks the match along every drawn edge.
+// while a shift that is off by a pan step breaks the match along every drawn edge. Skipped
+// areas are left out on both screens, like the minimap.
 inline bool ShowsSameDiagram(const QImage &before, const QImage &after, QPoint shift,
-                             int minContent = 300)
+                             int minContent = 300, const QList<QRect> &skip = {})
 {
     constexpr int kMaxMismatch = 20;
     int content = 0;
@@ -159,6 +160,9 @@ inline bool ShowsSameDiagram(const QImage &before, const QImage &after, QPoint s
             if (x2 < 0 || x2 >= kViewport.width() || kMiniMap.contains(x, y)
                 || kMiniMap.contains(x2, y2))
                 continue;
+            if (std::any_of(skip.begin(), skip.end(),
+                            [&](const QRect &r) { return r.contains(x, y) || r.contains(x2, y2); }))
+                continue;
             if (lb[x] != la[x2] && ++mismatch > kMaxMismatch)
                 return false;
             if (lb[x] != kWorkspaceBg)
@@ -170,11 +174,12 @@ inline bool ShowsSameDiagram(const QImage &before, const QImage &after, QPoint s
 
 // The offset change that took `before` to `after`, looked for along direction in whole pan
 // steps (both axes step together on a diagonal).
-inline std::optional<QPoint> FindPan(const QImage &before, const QImage &after, QPoint direction)
+inline std::optional<QPoint> FindPan(const QImage &before, const QImage &after, QPoint direction,
+                                     const QList<QRect> &skip = {})
 {
     for (int steps = 1; steps <= 64; ++steps) {
         const QPoint shift = direction * (kEdgeStep * steps);
-        if (ShowsSameDiagram(before, after, shift))
+        if (ShowsSameDiagram(before, after, shift, 300, skip))
             return shift;
     }
     return std::nullopt;

@@ -74,6 +74,9 @@ QJsonObject FindNode(const QJsonObject &node, const std::function<bool(const QJs
     return {};
 }
 
+// The pointer's arrow shows in grim's screenshots, drawn down and right from its tip.
+QRect CursorArea(QPoint tip) { return {tip - QPoint(2, 2), QSize(32, 32)}; }
+
 QRect RectOf(const QJsonObject &node)
 {
     const QJsonObject r = node.value(QLatin1String("rect")).toObject();
@@ -129,8 +132,8 @@ private:
     bool Release();
     bool Click(QPoint p);
     bool ClickMinimap(QPoint client) { return Click(kMiniMapClient.topLeft() + client); }
-    // Holds the pointer at p until the view has moved, and returns the screenshot taken then.
-    QImage HoldUntilMoved(QPoint p, const QImage &before);
+    // Holds the pointer at hold until the view differs from before, then moves it to off.
+    bool HoldUntilMoved(QPoint hold, QPoint off, const QImage &before);
 
     bool asRoot_ = false;
     uid_t uid_ = 0;
@@ -407,19 +410,21 @@ bool TestE2EWayland::Release()
 
 bool TestE2EWayland::Click(QPoint p) { return MoveTo(p) && Press() && Release(); }
 
-QImage TestE2EWayland::HoldUntilMoved(QPoint p, const QImage &before)
+bool TestE2EWayland::HoldUntilMoved(QPoint hold, QPoint off, const QImage &before)
 {
-    if (!MoveTo(p, 0))
-        return {};
+    const QList<QRect> cursors = {kMiniMap, CursorArea(pointer_), CursorArea(hold)};
+    if (!MoveTo(hold, 0))
+        return false;
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000) {
         QTest::qWait(100);
         const QImage s = Shot();
-        if (!s.isNull() && Differences(before, s, kViewport, {kMiniMap}) > 0)
-            return s;
+        if (!s.isNull() && Differences(before, s, kViewport, cursors) > 0)
+            return MoveTo(off);
     }
-    return {};
+    MoveTo(off);
+    return false;
 }
 
 #define SHOT(name)                                                                                 \
@@ -453,14 +458,14 @@ void TestE2EWayland::fullScreenAndEscQuits()
 void TestE2EWayland::rightEdgePans()
 {
     QVERIFY(StartProgram());
-    QVERIFY(MoveTo(QPoint(1277, 400)));
+    const QPoint off(1277, 400);
+    QVERIFY(MoveTo(off));
     SHOT(before);
     // Held on the last column until the view moves, then taken off the edge to compare.
-    QVERIFY2(!HoldUntilMoved(QPoint(1279, 400), before).isNull(),
+    QVERIFY2(HoldUntilMoved(QPoint(1279, 400), off, before),
              "the view did not move with the pointer on the right edge");
-    QVERIFY(MoveTo(QPoint(1277, 400)));
     SHOT(after);
-    QVERIFY2(FindPan(before, after, QPoint(-1, 0)),
+    QVERIFY2(FindPan(before, after, QPoint(-1, 0), {CursorArea(off)}),
              "the view did not pan left in whole 20-pixel steps");
 
     // One column in from the edge, nothing moves.
@@ -479,7 +484,7 @@ void TestE2EWayland::minimapJump()
     SHOT(after);
     const QPoint offset = JumpFor(client).offset;
     QVERIFY2(
-        ShowsSameDiagram(before, after, offset - kStartOffset),
+        ShowsSameDiagram(before, after, offset - kStartOffset, 300, {CursorArea(rest_)}),
         qPrintable(
             QStringLiteral("the view is not at offset (%1,%2)").arg(offset.x()).arg(offset.y())));
 }
@@ -527,8 +532,10 @@ void TestE2EWayland::dragIntoContainer()
              "the container did not switch to its connected look");
     QCOMPARE(CountNear(connected, cls, kWorkspaceBg, 0), cls.width() * cls.height());
 
+    // Leaving the connected class removes it; the pointer goes below the frame, where its
+    // arrow cannot pass for the class's greys.
     QVERIFY(Release());
-    QVERIFY(MoveTo(away));
+    QVERIFY(MoveTo(Screen(QPoint(2670, 620), o)));
     SHOT(gone);
     const QRect group = Screen(kContainerGroup, o);
     QCOMPARE(CountNear(gone, group, kPinGrey, 2) + CountNear(gone, group, kPinLight, 2), 0);
@@ -548,12 +555,13 @@ void TestE2EWayland::secondOutputStopsPanning()
 
     QVERIFY(StartProgram());
     QCOMPARE(RectOf(ProgramWindow()), QRect(0, 0, 1280, 800));
+    const QPoint edge(1279, 400);
     QVERIFY(MoveTo(QPoint(1277, 400)));
     SHOT(before);
-    QVERIFY2(!HoldUntilMoved(QPoint(1279, 400), before).isNull(),
+    // Straight from the last column onto the second output: the program no longer sees the
+    // pointer, and the view must stop.
+    QVERIFY2(HoldUntilMoved(edge, edge, before),
              "the view did not move with the pointer on the right edge");
-
-    // Across the edge onto the second output: the program no longer sees the pointer.
     QVERIFY(rfb2_.Pointer(QPoint(0, 400), 0));
     QTest::qWait(kSettleMs);
     SHOT(left);
@@ -563,9 +571,11 @@ void TestE2EWayland::secondOutputStopsPanning()
              "the view kept panning with the pointer on the other output");
 
     // Back on the last column, the view pans again, so it had not stopped at its bound.
-    QVERIFY2(!HoldUntilMoved(QPoint(1279, 400), later).isNull(),
+    // wayvnc passes on only a change of its own pointer's position, so the way back starts
+    // one column in.
+    QVERIFY(MoveTo(edge - QPoint(1, 0), 0));
+    QVERIFY2(HoldUntilMoved(edge, rest_, later),
              "the view did not pan again when the pointer came back");
-    QVERIFY(MoveTo(rest_));
 }
 
 QTEST_GUILESS_MAIN(TestE2EWayland)
