@@ -80,6 +80,26 @@ inline int RightPanBound(int left)
     return left;
 }
 
+// The drag tests' view: the zoom demo's minimap jump, then panned right to the bound.
+inline QPoint DragViewOffset()
+{
+    return {RightPanBound(JumpFor(kZoomJump).offset.x()), JumpFor(kZoomJump).offset.y()};
+}
+// Workspace points of the drag: the drop on the container's middle, and an empty spot below it.
+const QPoint kDropPoint(2670, 405);
+const QPoint kBelowContainer(2670, 540);
+
+// The pointer's stops on a straight drag from `from` to `to`, at most 20 pixels apart.
+inline QList<QPoint> DragPath(QPoint from, QPoint to)
+{
+    const QPoint path = to - from;
+    const int steps = (std::max(qAbs(path.x()), qAbs(path.y())) + 19) / 20;
+    QList<QPoint> stops;
+    for (int i = 1; i <= steps; ++i)
+        stops << from + path * i / steps;
+    return stops;
+}
+
 // ---- pixel checks ----
 inline bool Near(QRgb a, QRgb b, int tolerance)
 {
@@ -196,22 +216,31 @@ inline QString Describe(const QRect &r)
     return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// Polls screenshots until the program has painted: two in a row agree above the status strip
-// (which blinks) and the middle of the screen is no longer the server's black.
-inline bool WaitUntilPainted(const std::function<QImage()> &shoot, int timeoutMs = 10000)
+// Polls screenshots, pauseMs apart, until two in a row agree above the status strip (which
+// blinks) and the latest one is ready.
+inline bool WaitUntilStill(const std::function<QImage()> &shoot, int timeoutMs, int pauseMs,
+                           const std::function<bool(const QImage &)> &ready = {})
 {
     QImage previous;
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
         const QImage s = shoot();
-        if (!s.isNull() && s.pixel(640, 400) != kBlack && !previous.isNull()
+        if (!s.isNull() && (!ready || ready(s)) && !previous.isNull()
             && Differences(previous, s, kViewport) == 0)
             return true;
         previous = s;
-        QTest::qWait(100);
+        QTest::qWait(pauseMs);
     }
     return false;
+}
+
+// Whether the program has painted: the screen is still and its middle is no longer the
+// server's black.
+inline bool WaitUntilPainted(const std::function<QImage()> &shoot, int timeoutMs = 10000)
+{
+    return WaitUntilStill(shoot, timeoutMs, 100,
+                          [](const QImage &s) { return s.pixel(640, 400) != kBlack; });
 }
 
 } // namespace e2e

@@ -749,23 +749,14 @@ void TestE2E::dragIntoContainer()
 
     // Jump near the container, then pan right until the view stops at its bound.
     QVERIFY(ClickMinimap(kZoomJump));
-    const QPoint o(RightPanBound(JumpFor(kZoomJump).offset.x()), JumpFor(kZoomJump).offset.y());
+    const QPoint o = DragViewOffset();
     QVERIFY(MoveTo(QPoint(1279, 400), 300));
-    QImage previous = Shot();
-    bool stopped = false;
-    QElapsedTimer t;
-    t.start();
-    while (!stopped && t.elapsed() < 5000) {
-        QTest::qWait(300);
-        SHOT(s);
-        stopped = Differences(previous, s, kViewport) == 0;
-        previous = s;
-    }
-    QVERIFY2(stopped, "the view kept moving at the right edge");
+    QVERIFY2(WaitUntilStill([this] { return Shot(); }, 5000, 300),
+             "the view kept moving at the right edge");
 
     const QRect container = Screen(kContainer, o);
     const QRect cls = Screen(kDraggable, o);
-    const QPoint away = Screen(QPoint(2670, 540), o); // empty, below the container
+    const QPoint away = Screen(kBelowContainer, o);
     QVERIFY(MoveTo(away));
     SHOT(start);
     // The view stopped exactly at the bound: the container's left frame is where expected.
@@ -779,16 +770,15 @@ void TestE2E::dragIntoContainer()
 
     // Drag the class's centre towards the container's centre in steps of at most 20 pixels.
     const QPoint from = cls.center();
-    const QPoint to = Screen(QPoint(2670, 405), o);
+    const QPoint to = Screen(kDropPoint, o);
     QVERIFY(MoveTo(from));
     QVERIFY(Press(button));
-    const QPoint path = to - from;
-    const int steps = (std::max(qAbs(path.x()), qAbs(path.y())) + 19) / 20;
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint p = from + path * i / steps;
+    const QList<QPoint> path = DragPath(from, to);
+    for (int i = 0; i < path.size(); ++i) {
+        const QPoint p = path[i];
         QVERIFY(MoveTo(p, 60));
         // Before reaching the container the class follows the pointer, centred on it.
-        if (i == 3) {
+        if (i == 2) {
             const QPoint w = Workspace(p, o);
             const QRect moved = Screen(
                 QRect(QPoint(w.x() - kDraggable.width() / 2, w.y() - kDraggable.height() / 2),

@@ -495,23 +495,14 @@ void TestE2EWayland::dragIntoContainer()
     // Jump near the container, then pan right until the view stops at its bound.
     QVERIFY(ClickMinimap(kZoomJump));
     QVERIFY(MoveTo(rest_));
-    const QPoint o(RightPanBound(JumpFor(kZoomJump).offset.x()), JumpFor(kZoomJump).offset.y());
+    const QPoint o = DragViewOffset();
     QVERIFY(MoveTo(QPoint(1279, 400), 300));
-    QImage previous = Shot();
-    bool stopped = false;
-    QElapsedTimer t;
-    t.start();
-    while (!stopped && t.elapsed() < 10000) {
-        QTest::qWait(300);
-        SHOT(s);
-        stopped = Differences(previous, s, kViewport) == 0;
-        previous = s;
-    }
-    QVERIFY2(stopped, "the view kept moving at the right edge");
+    QVERIFY2(WaitUntilStill([this] { return Shot(); }, 10000, 300),
+             "the view kept moving at the right edge");
 
     const QRect container = Screen(kContainer, o);
     const QRect cls = Screen(kDraggable, o);
-    const QPoint away = Screen(QPoint(2670, 540), o); // empty, below the container
+    const QPoint away = Screen(kBelowContainer, o);
     QVERIFY(MoveTo(away));
     SHOT(start);
     QVERIFY2(CountNear(start, container, kPinGrey, 4) >= 500, "the container is not empty");
@@ -519,13 +510,11 @@ void TestE2EWayland::dragIntoContainer()
 
     // Drag the class's centre onto the container's in steps of at most 20 pixels.
     const QPoint from = cls.center();
-    const QPoint to = Screen(QPoint(2670, 405), o);
+    const QPoint to = Screen(kDropPoint, o);
     QVERIFY(MoveTo(from));
     QVERIFY(Press());
-    const QPoint path = to - from;
-    const int steps = (std::max(qAbs(path.x()), qAbs(path.y())) + 19) / 20;
-    for (int i = 1; i <= steps; ++i)
-        QVERIFY(MoveTo(from + path * i / steps, 60));
+    for (const QPoint p : DragPath(from, to))
+        QVERIFY(MoveTo(p, 60));
     QTest::qWait(kSettleMs);
     SHOT(connected);
     QVERIFY2(CountNear(connected, container, kConnectedGreen, 4) >= 800,
