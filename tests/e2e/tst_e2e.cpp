@@ -10,22 +10,13 @@
 #include <QtTest>
 
 #include <csignal>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <sys/prctl.h>
 
-namespace {
+#include "screenshots.h"
 
-// ---- the 1280x800 test screen ----
-const QRect kViewport(0, 0, 1280, 786);
-const QRect kStrip(0, 786, 1280, 14);
-const QRect kMiniMap(932, 610, 348, 176);
-const QRect kMiniMapClient(934, 612, 344, 172);
-const QPoint kStartOffset(-10, -10);
-const QSize kWorkspace(3114, 1820);
-const QSize kMarker(138, 102);
-constexpr int kEdgeStep = 20;
+namespace {
+using namespace e2e;
 
 // ---- workspace rectangles the tests look at ----
 // The TIterator class without its bottom three rows, which lie under a connector line.
@@ -45,18 +36,10 @@ const QRect kOsBadge(2004, 240, 27, 14);
 const QRect kMethodLabel(2116, 237, 129, 17);
 const QRect kResetLabel(2116, 417, 49, 17);
 const QRect kCodeWindow(1938, 492, 224, 160);
-const QRect kContainerGroup(2503, 229, 579, 354);
-const QRect kContainer(2565, 317, 211, 177);
-const QRect kDraggable(2873, 346, 156, 110);
-
-// A minimap click at this client point brings the zoom demo into view.
-const QPoint kZoomJump(342, 52);
 
 // ---- colours ----
-constexpr QRgb kWorkspaceBg = 0xFFEEEEEE;
 constexpr QRgb kBtnFace = 0xFFEFEFEF;
 constexpr QRgb kSilver = 0xFFC0C0C0;
-constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kYellowOutline = 0xFF4E3E00;
 constexpr QRgb kBlueOutline = 0xFF11113E;
@@ -65,150 +48,10 @@ constexpr QRgb kWin32Yellow = 0xFFFFFF00;
 constexpr QRgb kMacGreen = 0xFF00FF00;
 constexpr QRgb kMediumPink = 0xFFFDDBD0;
 constexpr QRgb kLargeFrame = 0xFF404040;
-constexpr QRgb kConnectedGreen = 0xFF008000;
-constexpr QRgb kPinGrey = 0xFFCCCCCC;
-constexpr QRgb kPinLight = 0xFFE6E6E6;
 constexpr QRgb kNavy = 0xFF000080;
 
 // Time for the program to handle an X event and repaint.
 constexpr int kSettleMs = 200;
-
-// Where a workspace point shows on screen for a given workspace offset: the group box's
-// client area is inset (2, 16) from its corner.
-QPoint Screen(QPoint workspace, QPoint offset) { return workspace + offset + QPoint(2, 16); }
-QRect Screen(const QRect &workspace, QPoint offset)
-{
-    return workspace.translated(offset + QPoint(2, 16));
-}
-QPoint Workspace(QPoint screen, QPoint offset) { return screen - offset - QPoint(2, 16); }
-
-struct MinimapJump {
-    QPoint offset; // the workspace offset after the click
-    QPoint marker; // the marker's top-left, in minimap client coordinates
-};
-
-// Where a minimap click takes the view: the marker is centred on the click, the offset
-// scaled from it, and the marker placed again from the (truncated) offset.
-MinimapJump JumpFor(QPoint client)
-{
-    const long double mW = kMiniMap.width(), mH = kMiniMap.height();
-    const long double wW = kWorkspace.width(), wH = kWorkspace.height();
-    const long double scale = 1.6L;
-    const long double markerLeft = client.x() - kMarker.width() / 2;
-    const long double markerTop = client.y() - kMarker.height() / 2;
-    const int left = -static_cast<int>((markerLeft / scale) / (mW / wW));
-    const int top = -static_cast<int>((markerTop / scale) / (mH / wH));
-    return {{left, top},
-            {static_cast<int>((mW / wW) * (-left) * scale),
-             static_cast<int>((mH / wH) * (-top) * scale)}};
-}
-
-// The offset at which panning right stops.
-int RightPanBound(int left)
-{
-    while (left + kWorkspace.width() - kEdgeStep > kViewport.width())
-        left -= kEdgeStep;
-    return left;
-}
-
-// ---- pixel checks ----
-bool Near(QRgb a, QRgb b, int tolerance)
-{
-    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
-           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-int CountIf(const QImage &img, QRect area, const std::function<bool(QRgb)> &test)
-{
-    area &= img.rect();
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += test(line[x]) ? 1 : 0;
-    }
-    return n;
-}
-
-int CountNear(const QImage &img, const QRect &area, QRgb colour, int tolerance)
-{
-    return CountIf(img, area, [&](QRgb p) { return Near(p, colour, tolerance); });
-}
-
-QRect BoundingBox(const QImage &img, QRect area, const std::function<bool(QRgb)> &test)
-{
-    area &= img.rect();
-    QRect box;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (test(line[x]))
-                box |= QRect(x, y, 1, 1);
-    }
-    return box;
-}
-
-// Pixels that differ between two screenshots inside area, leaving out the skipped parts.
-int Differences(const QImage &a, const QImage &b, QRect area, const QList<QRect> &skip = {})
-{
-    area &= a.rect() & b.rect();
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (la[x] == lb[x])
-                continue;
-            bool skipped = false;
-            for (const QRect &r : skip)
-                skipped = skipped || r.contains(x, y);
-            n += skipped ? 0 : 1;
-        }
-    }
-    return n;
-}
-
-// Whether `after` shows the diagram of `before` moved by shift, judged on the part of the
-// viewport both show outside the minimap. At least minContent of the compared pixels must
-// be drawing, not bare workspace, so an empty stretch cannot match by chance. A few pixels
-// may differ: group box corners cut by the screen edge are drawn a little differently,
-// while a shift that is off by a pan step breaks the match along every drawn edge.
-bool ShowsSameDiagram(const QImage &before, const QImage &after, QPoint shift, int minContent = 300)
-{
-    constexpr int kMaxMismatch = 20;
-    int content = 0;
-    int mismatch = 0;
-    for (int y = 0; y < kViewport.height(); ++y) {
-        const int y2 = y + shift.y();
-        if (y2 < 0 || y2 >= kViewport.height())
-            continue;
-        const auto *lb = reinterpret_cast<const QRgb *>(before.constScanLine(y));
-        const auto *la = reinterpret_cast<const QRgb *>(after.constScanLine(y2));
-        for (int x = 0; x < kViewport.width(); ++x) {
-            const int x2 = x + shift.x();
-            if (x2 < 0 || x2 >= kViewport.width() || kMiniMap.contains(x, y)
-                || kMiniMap.contains(x2, y2))
-                continue;
-            if (lb[x] != la[x2] && ++mismatch > kMaxMismatch)
-                return false;
-            if (lb[x] != kWorkspaceBg)
-                ++content;
-        }
-    }
-    return content >= minContent;
-}
-
-// The offset change that took `before` to `after`, looked for along direction in whole pan
-// steps (both axes step together on a diagonal).
-std::optional<QPoint> FindPan(const QImage &before, const QImage &after, QPoint direction)
-{
-    for (int steps = 1; steps <= 64; ++steps) {
-        const QPoint shift = direction * (kEdgeStep * steps);
-        if (ShowsSameDiagram(before, after, shift))
-            return shift;
-    }
-    return std::nullopt;
-}
 
 bool IsDarkInk(QRgb p) { return qGray(p) < 110; }
 // Saturated pixels: the coloured parts of text, whatever their hue.
@@ -223,17 +66,6 @@ bool IsBlueText(QRgb p) { return qBlue(p) >= 200 && qBlue(p) - std::max(qRed(p),
 bool IsNavyHue(QRgb p) { return qBlue(p) < 230 && qBlue(p) - std::max(qRed(p), qGreen(p)) >= 40; }
 bool IsBlueHue(QRgb p) { return qBlue(p) >= 240 && qBlue(p) - std::max(qRed(p), qGreen(p)) >= 40; }
 bool IsRedHue(QRgb p) { return qRed(p) >= 240 && qRed(p) - std::max(qGreen(p), qBlue(p)) >= 40; }
-// The viewport marker tints what lies under it yellow.
-bool IsMarkerTint(QRgb p)
-{
-    return qRed(p) >= 20 && qRed(p) > qBlue(p) + 6 && qGreen(p) > qBlue(p) + 6;
-}
-
-QString Describe(const QRect &r)
-{
-    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
 } // namespace
 
 class TestE2E : public QObject {
@@ -457,20 +289,7 @@ bool TestE2E::StartProgram(bool waitForPaint)
 
 bool TestE2E::WaitUntilPainted()
 {
-    // Painted once two screenshots in a row agree above the status strip (which blinks) and
-    // the root window's black is gone.
-    QImage previous;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        const QImage s = Shot();
-        if (!s.isNull() && s.pixel(640, 400) != kBlack && !previous.isNull()
-            && Differences(previous, s, kViewport) == 0)
-            return true;
-        previous = s;
-        QTest::qWait(100);
-    }
-    return false;
+    return e2e::WaitUntilPainted([this] { return Shot(); });
 }
 
 void TestE2E::StopProgram()
@@ -984,23 +803,14 @@ void TestE2E::dragIntoContainer()
 
     // Jump near the container, then pan right until the view stops at its bound.
     QVERIFY(ClickMinimap(kZoomJump));
-    const QPoint o(RightPanBound(JumpFor(kZoomJump).offset.x()), JumpFor(kZoomJump).offset.y());
+    const QPoint o = DragViewOffset();
     QVERIFY(MoveTo(QPoint(1279, 400), 300));
-    QImage previous = Shot();
-    bool stopped = false;
-    QElapsedTimer t;
-    t.start();
-    while (!stopped && t.elapsed() < 5000) {
-        QTest::qWait(300);
-        SHOT(s);
-        stopped = Differences(previous, s, kViewport) == 0;
-        previous = s;
-    }
-    QVERIFY2(stopped, "the view kept moving at the right edge");
+    QVERIFY2(WaitUntilStill([this] { return Shot(); }, 5000, 300),
+             "the view kept moving at the right edge");
 
     const QRect container = Screen(kContainer, o);
     const QRect cls = Screen(kDraggable, o);
-    const QPoint away = Screen(QPoint(2670, 540), o); // empty, below the container
+    const QPoint away = Screen(kBelowContainer, o);
     QVERIFY(MoveTo(away));
     SHOT(start);
     // The view stopped exactly at the bound: the container's left frame is where expected.
@@ -1014,16 +824,15 @@ void TestE2E::dragIntoContainer()
 
     // Drag the class's centre towards the container's centre in steps of at most 20 pixels.
     const QPoint from = cls.center();
-    const QPoint to = Screen(QPoint(2670, 405), o);
+    const QPoint to = Screen(kDropPoint, o);
     QVERIFY(MoveTo(from));
     QVERIFY(Press(button));
-    const QPoint path = to - from;
-    const int steps = (std::max(qAbs(path.x()), qAbs(path.y())) + 19) / 20;
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint p = from + path * i / steps;
+    const QList<QPoint> path = DragPath(from, to);
+    for (int i = 0; i < path.size(); ++i) {
+        const QPoint p = path[i];
         QVERIFY(MoveTo(p, 60));
         // Before reaching the container the class follows the pointer, centred on it.
-        if (i == 3) {
+        if (i == 2) {
             const QPoint w = Workspace(p, o);
             const QRect moved = Screen(
                 QRect(QPoint(w.x() - kDraggable.width() / 2, w.y() - kDraggable.height() / 2),

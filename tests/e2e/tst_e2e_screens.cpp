@@ -2,6 +2,8 @@
 // screen of a two-screen X server, and two monitors side by side on one X screen. Like
 // tst_e2e, the real program is driven by xdotool and judged from screenshots; this process
 // never opens a display itself.
+#include "screenshots.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -12,6 +14,8 @@
 #include <csignal>
 #include <memory>
 #include <sys/prctl.h>
+
+using e2e::Differences;
 
 namespace {
 void DieWithParent(QProcess &p)
@@ -27,17 +31,6 @@ void Stop(QProcess &p)
     if (!p.waitForFinished(3000))
         p.kill();
     p.waitForFinished(1000);
-}
-
-// Pixels that differ between two screenshots inside area.
-int Differences(const QImage &a, const QImage &b, QRect area)
-{
-    area &= a.rect() & b.rect();
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return n;
 }
 
 // Starts an X server with -displayfd and returns the display number it chose.

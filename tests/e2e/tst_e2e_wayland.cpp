@@ -1,0 +1,572 @@
+// End-to-end tests on native Wayland: the real program as a client of its own headless sway,
+// driven through wayvnc's virtual pointer and keyboard and judged from grim screenshots. sway
+// refuses to run as root, so under root every Wayland process runs as an unprivileged user.
+// This process never connects to the compositor itself.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "rfbclient.h"
+#include "screenshots.h"
+
+using namespace e2e;
+
+namespace {
+// Input goes through wayvnc and sway before the program sees it.
+constexpr int kSettleMs = 250;
+constexpr quint32 kEscape = 0xff1b;
+constexpr quint8 kLeftButton = 1;
+const QString kOutput = QStringLiteral("HEADLESS-1");
+const QString kSecondOutput = QStringLiteral("HEADLESS-2");
+
+bool InCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+
+void DieWithParent(QProcess &p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+void Stop(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(3000))
+        p.kill();
+    p.waitForFinished(1000);
+}
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The first node of sway's tree that satisfies test, depth first.
+QJsonObject FindNode(const QJsonObject &node, const std::function<bool(const QJsonObject &)> &test)
+{
+    if (test(node))
+        return node;
+    for (const char *children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue &child : node.value(QLatin1String(children)).toArray()) {
+            const QJsonObject found = FindNode(child.toObject(), test);
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
+// The pointer's arrow shows in grim's screenshots, drawn down and right from its tip.
+QRect CursorArea(QPoint tip) { return {tip - QPoint(2, 2), QSize(32, 32)}; }
+
+QRect RectOf(const QJsonObject &node)
+{
+    const QJsonObject r = node.value(QLatin1String("rect")).toObject();
+    return {r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+            r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt()};
+}
+} // namespace
+
+// A missing tool skips the tests on a developer's machine; in CI, where every dependency is
+// installed, it fails them.
+#define REQUIRE_TOOL(ok, what)                                                                     \
+    do {                                                                                           \
+        if (!(ok)) {                                                                               \
+            const QString why = QStringLiteral("%1 is missing; the Wayland end-to-end tests need " \
+                                               "sway, wayvnc, grim, setpriv (as root) and "        \
+                                               "qt6-wayland")                                      \
+                                    .arg(what);                                                    \
+            if (InCi())                                                                            \
+                QFAIL(qPrintable(why));                                                            \
+            QSKIP(qPrintable(why));                                                                \
+        }                                                                                          \
+    } while (false)
+
+class TestE2EWayland : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void fullScreenAndEscQuits();
+    void rightEdgePans();
+    void minimapJump();
+    void dragIntoContainer();
+    // Last: it adds an output that stays for the rest of the run.
+    void secondOutputStopsPanning();
+
+private:
+    // ---- processes as the compositor's user ----
+    void Prepare(QProcess &p, const QString &program, QStringList args) const;
+    bool Run(const QString &program, const QStringList &args, QByteArray *out = nullptr);
+    bool Sway(const QStringList &args, QByteArray *out = nullptr);
+    bool StartVnc(QProcess &vnc, RfbClient &rfb, const QString &output);
+    QJsonObject ProgramWindow();
+
+    bool StartProgram();
+    void StopProgram();
+    QImage Shot();
+
+    // ---- input, in the first output's coordinates ----
+    bool MoveTo(QPoint p, int settleMs = kSettleMs);
+    bool Press();
+    bool Release();
+    bool Click(QPoint p);
+    bool ClickMinimap(QPoint client) { return Click(kMiniMapClient.topLeft() + client); }
+    // Holds the pointer at hold until the view differs from before, then moves it to off.
+    bool HoldUntilMoved(QPoint hold, QPoint off, const QImage &before);
+
+    bool asRoot_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    QTemporaryDir runtimeDir_; // the compositor user's XDG_RUNTIME_DIR and HOME
+    QTemporaryDir logDir_;
+    QProcessEnvironment env_;
+    QString swaySocket_;
+    QProcess sway_;
+    QProcess vnc_;
+    QProcess vnc2_;
+    RfbClient rfb_;
+    RfbClient rfb2_;
+    std::unique_ptr<QProcess> app_;
+    QPoint pointer_;
+    quint8 buttons_ = 0;
+    const QPoint rest_{700, 700};
+};
+
+void TestE2EWayland::initTestCase()
+{
+    asRoot_ = ::geteuid() == 0;
+    for (const char *tool : {"sway", "swaymsg", "wayvnc", "grim"})
+        REQUIRE_TOOL(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
+    if (asRoot_)
+        REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
+                     "setpriv");
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                         + QStringLiteral("/platforms"));
+    REQUIRE_TOOL(!platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty(),
+                 "Qt's wayland platform plugin");
+    QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
+    QVERIFY(runtimeDir_.isValid());
+    QVERIFY(logDir_.isValid());
+
+    if (asRoot_) {
+        // A dedicated user when the machine has one, else nobody.
+        const passwd *pw = ::getpwnam("quillmere-test");
+        if (!pw)
+            pw = ::getpwnam("nobody");
+        QVERIFY2(pw, "no unprivileged user to run sway as (tried quillmere-test and nobody)");
+        uid_ = pw->pw_uid;
+        gid_ = pw->pw_gid;
+        QVERIFY(::chown(QFile::encodeName(runtimeDir_.path()).constData(), uid_, gid_) == 0);
+    }
+    QVERIFY(QFile::setPermissions(runtimeDir_.path(), QFileDevice::ReadOwner
+                                                          | QFileDevice::WriteOwner
+                                                          | QFileDevice::ExeOwner));
+
+    env_ = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME",
+                             "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_SESSION_TYPE"})
+        env_.remove(QLatin1String(name));
+    env_.insert(QStringLiteral("HOME"), runtimeDir_.path());
+    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    if (asRoot_) {
+        QVERIFY2(
+            Run(QStringLiteral("test"), {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)}),
+            "the unprivileged user cannot run " QUILLMERE_PATH);
+    }
+
+    // Only the 1280x800 output; no bar, no wallpaper, no Xwayland, and no focus or pointer
+    // moves that the tests did not ask for.
+    const QString config = logDir_.filePath(QStringLiteral("sway.config"));
+    {
+        QFile f(config);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("output HEADLESS-1 resolution 1280x800 position 0 0\n"
+                "xwayland disable\n"
+                "default_border none\n"
+                "focus_follows_mouse no\n"
+                "mouse_warping none\n");
+    }
+    QVERIFY(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    QVERIFY(QFile::setPermissions(
+        logDir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                            | QFileDevice::ExeOther | QFileDevice::ExeGroup));
+
+    QProcessEnvironment swayEnv = env_;
+    swayEnv.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+    swayEnv.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+    swayEnv.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    Prepare(sway_, QStringLiteral("sway"), {QStringLiteral("-c"), config});
+    sway_.setProcessEnvironment(swayEnv);
+    const QString swayLog = logDir_.filePath(QStringLiteral("sway.log"));
+    sway_.setStandardOutputFile(swayLog);
+    sway_.setStandardErrorFile(swayLog);
+    sway_.start();
+    QVERIFY2(sway_.waitForStarted(5000), "sway did not start");
+
+    // sway names its sockets itself: a free wayland-N and sway-ipc.UID.PID.sock.
+    const QDir runtime(runtimeDir_.path());
+    QString display;
+    QElapsedTimer t;
+    t.start();
+    while ((display.isEmpty() || swaySocket_.isEmpty()) && t.elapsed() < 15000) {
+        QTest::qWait(100);
+        QVERIFY2(sway_.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("sway exited at start, see ") + swayLog));
+        const QStringList wayland =
+            runtime.entryList({QStringLiteral("wayland-*")}, QDir::System)
+                .filter(QRegularExpression(QStringLiteral("^wayland-\\d+$")));
+        const QStringList ipc =
+            runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+        display = wayland.value(0);
+        swaySocket_ = ipc.isEmpty() ? QString() : runtime.filePath(ipc.first());
+    }
+    QVERIFY2(!display.isEmpty() && !swaySocket_.isEmpty(), "sway did not open its sockets");
+    env_.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
+    env_.insert(QStringLiteral("SWAYSOCK"), swaySocket_);
+
+    QVERIFY(StartVnc(vnc_, rfb_, kOutput));
+    QCOMPARE(rfb_.FramebufferSize(), QSize(1280, 800));
+}
+
+void TestE2EWayland::cleanupTestCase()
+{
+    StopProgram();
+    Stop(vnc2_);
+    Stop(vnc_);
+    Stop(sway_);
+}
+
+void TestE2EWayland::cleanup()
+{
+    // A failed drag may leave the button held; the next program must not see it.
+    if (buttons_ != 0)
+        Release();
+    StopProgram();
+}
+
+void TestE2EWayland::Prepare(QProcess &p, const QString &program, QStringList args) const
+{
+    DieWithParent(p);
+    p.setProcessEnvironment(env_);
+    if (!asRoot_) {
+        p.setProgram(program);
+        p.setArguments(args);
+        return;
+    }
+    // Changing the user clears the parent-death signal; --pdeathsig sets it again.
+    args.prepend(program);
+    args.prepend(QStringLiteral("--"));
+    args.prepend(QStringLiteral("--pdeathsig=TERM"));
+    args.prepend(QStringLiteral("--clear-groups"));
+    args.prepend(QStringLiteral("--regid=%1").arg(gid_));
+    args.prepend(QStringLiteral("--reuid=%1").arg(uid_));
+    p.setProgram(QStringLiteral("setpriv"));
+    p.setArguments(args);
+}
+
+bool TestE2EWayland::Run(const QString &program, const QStringList &args, QByteArray *out)
+{
+    QProcess p;
+    Prepare(p, program, args);
+    if (!out)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool TestE2EWayland::Sway(const QStringList &args, QByteArray *out)
+{
+    return Run(QStringLiteral("swaymsg"), QStringList{QStringLiteral("-s"), swaySocket_} + args,
+               out);
+}
+
+bool TestE2EWayland::StartVnc(QProcess &vnc, RfbClient &rfb, const QString &output)
+{
+    const quint16 port = FreePort();
+    Prepare(
+        vnc, QStringLiteral("wayvnc"),
+        {QStringLiteral("--output=") + output, QStringLiteral("127.0.0.1"), QString::number(port)});
+    vnc.setStandardOutputFile(QProcess::nullDevice());
+    vnc.setStandardErrorFile(logDir_.filePath(QStringLiteral("wayvnc-%1.log").arg(output)));
+    vnc.start();
+    if (!vnc.waitForStarted(5000))
+        return false;
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000 && vnc.state() == QProcess::Running) {
+        if (rfb.Connect(port, &error))
+            return true;
+        QTest::qWait(100);
+    }
+    qWarning("wayvnc on %s: %s", qPrintable(output), qPrintable(error));
+    return false;
+}
+
+QJsonObject TestE2EWayland::ProgramWindow()
+{
+    QByteArray tree;
+    if (!app_ || !Sway({QStringLiteral("-t"), QStringLiteral("get_tree")}, &tree))
+        return {};
+    // Under setpriv the program keeps the pid QProcess started, as setpriv execs it.
+    const qint64 pid = app_->processId();
+    return FindNode(QJsonDocument::fromJson(tree).object(), [pid](const QJsonObject &n) {
+        return n.value(QLatin1String("pid")).toInteger() == pid;
+    });
+}
+
+bool TestE2EWayland::StartProgram()
+{
+    // A pointer left on an edge would pan the new view from its first tick.
+    if (!MoveTo(rest_, 0))
+        return false;
+    app_ = std::make_unique<QProcess>();
+    Prepare(*app_, QStringLiteral(QUILLMERE_PATH), {});
+    QProcessEnvironment env = app_->processEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    app_->setProcessEnvironment(env);
+    app_->setProcessChannelMode(QProcess::ForwardedChannels);
+    app_->start();
+    if (!app_->waitForStarted(5000))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (ProgramWindow().isEmpty()) {
+        if (app_->state() != QProcess::Running || t.elapsed() > 20000)
+            return false;
+        QTest::qWait(100);
+    }
+    if (!e2e::WaitUntilPainted([this] { return Shot(); }, 20000))
+        return false;
+    // The window appeared under a pointer that has not moved since; a move tells the program
+    // where it is.
+    return MoveTo(rest_ + QPoint(1, 1), 0) && MoveTo(rest_);
+}
+
+void TestE2EWayland::StopProgram()
+{
+    if (!app_)
+        return;
+    Stop(*app_);
+    app_.reset();
+}
+
+QImage TestE2EWayland::Shot()
+{
+    QByteArray png;
+    if (!Run(QStringLiteral("grim"), {QStringLiteral("-o"), kOutput, QStringLiteral("-")}, &png))
+        return {};
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+bool TestE2EWayland::MoveTo(QPoint p, int settleMs)
+{
+    pointer_ = p;
+    const bool ok = rfb_.Pointer(p, buttons_);
+    QTest::qWait(settleMs);
+    return ok;
+}
+
+bool TestE2EWayland::Press()
+{
+    buttons_ = kLeftButton;
+    return MoveTo(pointer_);
+}
+
+bool TestE2EWayland::Release()
+{
+    buttons_ = 0;
+    return MoveTo(pointer_);
+}
+
+bool TestE2EWayland::Click(QPoint p) { return MoveTo(p) && Press() && Release(); }
+
+bool TestE2EWayland::HoldUntilMoved(QPoint hold, QPoint off, const QImage &before)
+{
+    const QList<QRect> cursors = {kMiniMap, CursorArea(pointer_), CursorArea(hold)};
+    if (!MoveTo(hold, 0))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        QTest::qWait(100);
+        const QImage s = Shot();
+        if (!s.isNull() && Differences(before, s, kViewport, cursors) > 0)
+            return MoveTo(off);
+    }
+    MoveTo(off);
+    return false;
+}
+
+#define SHOT(name)                                                                                 \
+    const QImage name = Shot();                                                                    \
+    QVERIFY2(!name.isNull(), "screenshot failed")
+
+// ---------------------------------------------------------------------------------------
+
+void TestE2EWayland::fullScreenAndEscQuits()
+{
+    QVERIFY(StartProgram());
+    // The program asks for full screen itself; sway would otherwise tile it.
+    const QJsonObject window = ProgramWindow();
+    QCOMPARE(RectOf(window), QRect(0, 0, 1280, 800));
+    QCOMPARE(window.value(QLatin1String("fullscreen_mode")).toInt(), 1);
+    SHOT(s);
+    QCOMPARE(s.size(), QSize(1280, 800));
+    // No compositor black shows along the output's edges.
+    const QRect edges[] = {{0, 0, 1280, 1}, {0, 799, 1280, 1}, {0, 0, 1, 800}, {1279, 0, 1, 800}};
+    for (const QRect &edge : edges)
+        QVERIFY2(CountNear(s, edge, kBlack, 0) < edge.width() * edge.height() / 2,
+                 qPrintable(QStringLiteral("black along %1").arg(Describe(edge))));
+
+    QVERIFY(rfb_.Key(kEscape, true));
+    QVERIFY(rfb_.Key(kEscape, false));
+    QVERIFY2(app_->waitForFinished(3000), "still running 3 s after Esc");
+    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app_->exitCode(), 0);
+}
+
+void TestE2EWayland::rightEdgePans()
+{
+    QVERIFY(StartProgram());
+    const QPoint off(1277, 400);
+    QVERIFY(MoveTo(off));
+    SHOT(before);
+    // Held on the last column until the view moves, then taken off the edge to compare.
+    QVERIFY2(HoldUntilMoved(QPoint(1279, 400), off, before),
+             "the view did not move with the pointer on the right edge");
+    SHOT(after);
+    QVERIFY2(FindPan(before, after, QPoint(-1, 0), {CursorArea(off)}),
+             "the view did not pan left in whole 20-pixel steps");
+
+    // One column in from the edge, nothing moves.
+    QTest::qWait(1000);
+    SHOT(still);
+    QCOMPARE(Differences(after, still, kViewport), 0);
+}
+
+void TestE2EWayland::minimapJump()
+{
+    QVERIFY(StartProgram());
+    SHOT(before);
+    const QPoint client(100, 80);
+    QVERIFY(ClickMinimap(client));
+    QVERIFY(MoveTo(rest_));
+    SHOT(after);
+    const QPoint offset = JumpFor(client).offset;
+    QVERIFY2(
+        ShowsSameDiagram(before, after, offset - kStartOffset, 300, {CursorArea(rest_)}),
+        qPrintable(
+            QStringLiteral("the view is not at offset (%1,%2)").arg(offset.x()).arg(offset.y())));
+}
+
+void TestE2EWayland::dragIntoContainer()
+{
+    QVERIFY(StartProgram());
+    // Jump near the container, then pan right until the view stops at its bound.
+    QVERIFY(ClickMinimap(kZoomJump));
+    QVERIFY(MoveTo(rest_));
+    const QPoint o = DragViewOffset();
+    QVERIFY(MoveTo(QPoint(1279, 400), 300));
+    QVERIFY2(WaitUntilStill([this] { return Shot(); }, 10000, 300),
+             "the view kept moving at the right edge");
+
+    const QRect container = Screen(kContainer, o);
+    const QRect cls = Screen(kDraggable, o);
+    const QPoint away = Screen(kBelowContainer, o);
+    QVERIFY(MoveTo(away));
+    SHOT(start);
+    QVERIFY2(CountNear(start, container, kPinGrey, 4) >= 500, "the container is not empty");
+    QCOMPARE(CountNear(start, container, kConnectedGreen, 4), 0);
+
+    // Drag the class's centre onto the container's in steps of at most 20 pixels.
+    const QPoint from = cls.center();
+    const QPoint to = Screen(kDropPoint, o);
+    QVERIFY(MoveTo(from));
+    QVERIFY(Press());
+    for (const QPoint p : DragPath(from, to))
+        QVERIFY(MoveTo(p, 60));
+    QTest::qWait(kSettleMs);
+    SHOT(connected);
+    QVERIFY2(CountNear(connected, container, kConnectedGreen, 4) >= 800,
+             "the container did not switch to its connected look");
+    QCOMPARE(CountNear(connected, cls, kWorkspaceBg, 0), cls.width() * cls.height());
+
+    // Leaving the connected class removes it; the pointer goes below the frame, where its
+    // arrow cannot pass for the class's greys.
+    QVERIFY(Release());
+    QVERIFY(MoveTo(Screen(QPoint(2670, 620), o)));
+    SHOT(gone);
+    const QRect group = Screen(kContainerGroup, o);
+    QCOMPARE(CountNear(gone, group, kPinGrey, 2) + CountNear(gone, group, kPinLight, 2), 0);
+    QVERIFY(CountNear(gone, container, kConnectedGreen, 4) >= 800);
+}
+
+void TestE2EWayland::secondOutputStopsPanning()
+{
+    QVERIFY(Sway({QStringLiteral("create_output")}));
+    QVERIFY(Sway({QStringLiteral("output"), kSecondOutput, QStringLiteral("resolution"),
+                  QStringLiteral("1280x800"), QStringLiteral("position"), QStringLiteral("1280"),
+                  QStringLiteral("0")}));
+    QVERIFY(Sway({QStringLiteral("focus"), QStringLiteral("output"), kOutput}));
+    // The first wayvnc's pointer reaches only its own output; a second one moves the seat's
+    // pointer onto the new output.
+    QVERIFY(StartVnc(vnc2_, rfb2_, kSecondOutput));
+
+    QVERIFY(StartProgram());
+    QCOMPARE(RectOf(ProgramWindow()), QRect(0, 0, 1280, 800));
+    const QPoint edge(1279, 400);
+    QVERIFY(MoveTo(QPoint(1277, 400)));
+    SHOT(before);
+    // Straight from the last column onto the second output: the program no longer sees the
+    // pointer, and the view must stop.
+    QVERIFY2(HoldUntilMoved(edge, edge, before),
+             "the view did not move with the pointer on the right edge");
+    QVERIFY(rfb2_.Pointer(QPoint(0, 400), 0));
+    QTest::qWait(kSettleMs);
+    SHOT(left);
+    QTest::qWait(1000);
+    SHOT(later);
+    QVERIFY2(Differences(left, later, kViewport) == 0,
+             "the view kept panning with the pointer on the other output");
+
+    // Back on the last column, the view pans again, so it had not stopped at its bound.
+    // wayvnc passes on only a change of its own pointer's position, so the way back starts
+    // one column in.
+    QVERIFY(MoveTo(edge - QPoint(1, 0), 0));
+    QVERIFY2(HoldUntilMoved(edge, rest_, later),
+             "the view did not pan again when the pointer came back");
+}
+
+QTEST_GUILESS_MAIN(TestE2EWayland)
+#include "tst_e2e_wayland.moc"
