@@ -50,9 +50,6 @@ constexpr QRgb kMediumPink = 0xFFFDDBD0;
 constexpr QRgb kLargeFrame = 0xFF404040;
 constexpr QRgb kNavy = 0xFF000080;
 
-// Time for the program to handle an X event and repaint.
-constexpr int kSettleMs = 200;
-
 bool IsDarkInk(QRgb p) { return qGray(p) < 110; }
 // Saturated pixels: the coloured parts of text, whatever their hue.
 bool IsColoured(QRgb p)
@@ -105,7 +102,9 @@ private:
 
     // ---- input ----
     bool Xdo(const QStringList &args) { return Run(QStringLiteral("xdotool"), args); }
-    bool MoveTo(QPoint p, int settleMs = kSettleMs);
+    // Waits until the screen is still, or for holdMs where a test times a pointer hold.
+    bool MoveTo(QPoint p, int holdMs = -1);
+    void Settle();
     bool Click(QPoint p, int button = 1);
     bool Press(int button);
     bool Release(int button);
@@ -224,11 +223,23 @@ void TestE2E::SaveShot(const QImage &img, const QString &name)
         QVERIFY(img.save(QDir(shotDir_).filePath(name), "PNG"));
 }
 
-bool TestE2E::MoveTo(QPoint p, int settleMs)
+void TestE2E::Settle()
+{
+    // The program answers an event and repaints; on a loaded machine that may take longer
+    // than any fixed pause, so wait until the screen stops changing. A blinking text cursor
+    // never stops: after a while the screen is taken as it is.
+    QTest::qWait(50);
+    WaitUntilStill([this] { return Shot(); }, 2000, 50);
+}
+
+bool TestE2E::MoveTo(QPoint p, int holdMs)
 {
     const bool ok =
         Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(settleMs);
+    if (holdMs < 0)
+        Settle();
+    else
+        QTest::qWait(holdMs);
     return ok;
 }
 
@@ -238,7 +249,7 @@ bool TestE2E::Click(QPoint p, int button)
         return false;
     const bool ok =
         Xdo({QStringLiteral("click"), QStringLiteral("--clearmodifiers"), QString::number(button)});
-    QTest::qWait(kSettleMs);
+    Settle();
     return ok;
 }
 
@@ -246,7 +257,7 @@ bool TestE2E::Press(int button)
 {
     const bool ok = Xdo(
         {QStringLiteral("mousedown"), QStringLiteral("--clearmodifiers"), QString::number(button)});
-    QTest::qWait(kSettleMs);
+    Settle();
     return ok;
 }
 
@@ -254,7 +265,7 @@ bool TestE2E::Release(int button)
 {
     const bool ok = Xdo(
         {QStringLiteral("mouseup"), QStringLiteral("--clearmodifiers"), QString::number(button)});
-    QTest::qWait(kSettleMs);
+    Settle();
     return ok;
 }
 
@@ -771,7 +782,7 @@ void TestE2E::closedTextBoxLetsEscQuit()
     QVERIFY2(CountNear(closed, box, kWhite, 0) < box.width() * box.height() / 4,
              "the text box is still shown");
     QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("xyz")}));
-    QTest::qWait(kSettleMs);
+    Settle();
     // Opened again, the box shows what it showed before: no key went into it.
     if (codeEditor) {
         QVERIFY(Click(Screen(kResetLabel, o).center()));
@@ -839,14 +850,14 @@ void TestE2E::dragIntoContainer()
                       kDraggable.size()),
                 o);
             QVERIFY2(moved.left() > container.right(), "test path reaches the container too soon");
-            QTest::qWait(kSettleMs);
+            Settle();
             SHOT(s);
             QVERIFY2(s.copy(moved) == classPicture,
                      qPrintable(QStringLiteral("the class is not centred under the pointer at %1")
                                     .arg(Describe(moved))));
         }
     }
-    QTest::qWait(kSettleMs);
+    Settle();
     SHOT(connected);
     QVERIFY2(CountNear(connected, container, kConnectedGreen, 4) >= 800,
              "the container did not switch to its connected look");
