@@ -284,10 +284,16 @@ void TLabel::SetCaption(const QString &c)
     NotifyTextChanged(this, Announces);
 }
 
-void TLabel::SetFont(const QFont &f)
+// The relayout follows from the FontChange event that setFont sends.
+void TLabel::SetFont(const QFont &f) { setFont(f); }
+
+void TLabel::changeEvent(QEvent *e)
 {
-    setFont(f);
-    Relayout();
+    TGraphicControl::changeEvent(e);
+    // Also when Qt sets the font itself (a parent's or the application's font changing), which
+    // bypasses SetFont.
+    if (e->type() == QEvent::FontChange)
+        Relayout();
 }
 
 void TLabel::SetFontColor(TColor c)
