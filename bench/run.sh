@@ -191,3 +191,11 @@ BEGIN {
   printf "  idle CPU, exact: %s with the pan timer at every frame, %s at 10 Hz, %s stopped\n",
     num(i_ns, "%.2f %%"), num(is_ns, "%.2f %%"), num(iq_ns, "%.2f %%")
 }'
+
+# Typing into one 20,000-character line of each text box (information only). A program of its
+# own, built and run here so this figure stays apart from the table above.
+[ -z "${BENCH_NO_BUILD:-}" ] && cmake --build "$build" -j2 --target bench-longline >/dev/null
+QT_QPA_PLATFORM=offscreen "$bin/bench-longline" --chars 20000 --keys 50 2>/dev/null \
+  | awk -F= '{ v[$1] = $2 } END {
+      printf "\nlong line: ms per typed key at 20,000 chars: editor %s, description box %s (info)\n",
+        v["editor_ms_per_key"], v["comments_ms_per_key"] }'

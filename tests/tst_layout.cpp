@@ -268,6 +268,13 @@ void TestLayout::labelsSizeToText()
                                 .arg(d.label->Name())
                                 .arg(d.label->Width())
                                 .arg(d.width)));
+    // A font set by Qt itself, not through SetFont, sizes the label anew too.
+    TLabel *scanner = f.form->lblScanner;
+    QFont bigger = scanner->font();
+    bigger.setPixelSize(2 * bigger.pixelSize());
+    scanner->setFont(bigger);
+    QCOMPARE(scanner->Width(), QFontMetrics(bigger).horizontalAdvance(scanner->Caption()));
+    QCOMPARE(scanner->Height(), QFontMetrics(bigger).height());
     QCOMPARE(f.form->Label5->Color(), clWindow);
     for (TLabel *l : f.form->findChildren<TLabel *>())
         if (l != f.form->Label5 && l != f.form->lblMsg)

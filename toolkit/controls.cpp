@@ -258,6 +258,28 @@ bool TControl::DispatchKeyPress(QKeyEvent *e)
     return true;
 }
 
+// ---- frames ------------------------------------------------------------------------------
+
+// A one-pixel outline made of four filled edges. QPainter::drawRect, and with it qDrawShadeRect
+// and qDrawPlainRect, drops the bottom-right corner pixel when the rectangle's top-left corner
+// lies outside the paint device: a frame scrolled partly out of view then lost its corner in
+// some repaints and kept it in others.
+static void DrawOutline(QPainter &p, const QRect &r, const QColor &c)
+{
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+}
+
+// The sunken double line of frames and group boxes: a dark outline with a light one one pixel
+// to the right and below, drawn over it.
+static void DrawEtchedFrame(QPainter &p, const QRect &r, const QPalette &pal)
+{
+    DrawOutline(p, r.adjusted(0, 0, -1, -1), pal.color(QPalette::Dark));
+    DrawOutline(p, r.adjusted(1, 1, 0, 0), pal.color(QPalette::Light));
+}
+
 // ---- TGraphicControl ---------------------------------------------------------------------
 
 TGraphicControl::TGraphicControl(QWidget *parent) : QWidget(parent), TControl(this) {}
@@ -294,10 +316,16 @@ void TLabel::SetCaption(const QString &c)
     NotifyTextChanged(this, Announces);
 }
 
-void TLabel::SetFont(const QFont &f)
+// The relayout follows from the FontChange event that setFont sends.
+void TLabel::SetFont(const QFont &f) { setFont(f); }
+
+void TLabel::changeEvent(QEvent *e)
 {
-    setFont(f);
-    Relayout();
+    TGraphicControl::changeEvent(e);
+    // Also when Qt sets the font itself (a parent's or the application's font changing), which
+    // bypasses SetFont.
+    if (e->type() == QEvent::FontChange)
+        Relayout();
 }
 
 void TLabel::SetFontColor(TColor c)
@@ -383,11 +411,7 @@ void TBevel::Paint()
 {
     // Lowered box: shadow on the outer top-left, light on the inner one.
     QPainter &p = *Canvas.Painter();
-    const QRect r = rect().adjusted(0, 0, -1, -1);
-    p.setPen(QColor(160, 160, 160));
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-    p.setPen(Qt::white);
-    p.drawRect(r.adjusted(1, 1, 0, 0));
+    DrawEtchedFrame(p, rect(), palette());
 }
 
 // ---- TWinControl -------------------------------------------------------------------------
@@ -437,11 +461,8 @@ void TPanel::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), ColorToQColor(Color()));
     if (border_ == bsSingle) {
-        const QRect r = rect().adjusted(0, 0, -1, -1);
-        p.setPen(QColor(160, 160, 160));
-        p.drawRect(r);
-        p.setPen(QColor(105, 105, 105));
-        p.drawRect(r.adjusted(1, 1, -1, -1));
+        DrawOutline(p, rect(), palette().color(QPalette::Dark));
+        DrawOutline(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Shadow));
     }
 }
 
@@ -463,11 +484,7 @@ void TGroupBox::paintEvent(QPaintEvent *e)
     p.fillRect(e->rect(), ColorToQColor(Color()));
     const QFontMetrics fm(font());
     const int frameTop = fm.height() / 2;
-    const QRect r = rect().adjusted(0, frameTop, -1, -1);
-    p.setPen(QColor(160, 160, 160));
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-    p.setPen(Qt::white);
-    p.drawRect(r.adjusted(1, 1, 0, 0));
+    DrawEtchedFrame(p, rect().adjusted(0, frameTop, 0, 0), palette());
     if (!caption_.isEmpty()) {
         const QRect text(8, 0, fm.horizontalAdvance(caption_) + 4, fm.height());
         p.fillRect(text, ColorToQColor(Color()));

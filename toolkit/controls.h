@@ -155,6 +155,7 @@ public:
 
 protected:
     void Paint() override;
+    void changeEvent(QEvent *e) override;
 
 private:
     // Lays the caption out once per change, not on every paint: labels repaint whenever the

@@ -79,6 +79,7 @@ private slots:
     void minimapJump_data();
     void minimapJump();
     void panningLeavesNoTrace();
+    void panningRightAndBackLeavesNoTrace();
     void minimapMarkerStaysInsideFrame_data();
     void minimapMarkerStaysInsideFrame();
     void hoverLightsClasses_data();
@@ -491,6 +492,20 @@ void TestE2E::panningLeavesNoTrace()
     QVERIFY(MoveTo(rest_));
     SHOT(fresh);
     QCOMPARE(Differences(panned, fresh, kViewport), 0);
+}
+
+// Right until the "Iterators" frame's top-left corner has left the screen, then back to the
+// start: its bottom-right corner comes back into view in the strip at the left edge.
+void TestE2E::panningRightAndBackLeavesNoTrace()
+{
+    QVERIFY(StartProgram());
+    QVERIFY(MoveTo(rest_));
+    SHOT(fresh);
+    QVERIFY(MoveTo(QPoint(1279, 400), 800)); // about 50 steps of 20 pixels
+    QVERIFY(MoveTo(QPoint(0, 400), 1500));   // back to the left end
+    QVERIFY(MoveTo(rest_));
+    SHOT(panned);
+    QCOMPARE(Differences(fresh, panned, kViewport), 0);
 }
 
 void TestE2E::minimapMarkerStaysInsideFrame_data()

@@ -1,0 +1,123 @@
+// Frames, group boxes and bordered panels: the same pixels however they were scrolled into
+// view, in the shades of the palette.
+#include "formfixture.h"
+
+#include <QScreen>
+
+namespace {
+// What the window shows, read back from the platform's copy of the window.
+QImage Shown(QWidget *window)
+{
+    QCoreApplication::processEvents();
+    return window->screen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QString FirstDifferences(const QImage &a, const QImage &b, const QRect &area)
+{
+    QStringList out;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y))
+                continue;
+            if (++count <= 4)
+                out << QStringLiteral("%1,%2 %3 then %4")
+                           .arg(x)
+                           .arg(y)
+                           .arg(QColor(a.pixel(x, y)).name(), QColor(b.pixel(x, y)).name());
+        }
+    }
+    if (count > 4)
+        out << QStringLiteral("and %1 more").arg(count - 4);
+    return out.join(QStringLiteral("; "));
+}
+} // namespace
+
+class TestFrames : public QObject {
+    Q_OBJECT
+private slots:
+    void panAndBackLeavesNoTrace_data();
+    void panAndBackLeavesNoTrace();
+    void shadesComeFromPalette();
+};
+
+void TestFrames::panAndBackLeavesNoTrace_data()
+{
+    QTest::addColumn<QPoint>("step");
+    // Far enough for the "Iterators" frame's top-left corner to leave the view and its
+    // bottom-right corner to come back in a strip at the window's edge.
+    QTest::newRow("right and back") << QPoint(-20, 0);
+    QTest::newRow("down and back") << QPoint(0, -20);
+    QTest::newRow("corner and back") << QPoint(-20, -20);
+}
+
+void TestFrames::panAndBackLeavesNoTrace()
+{
+    QFETCH(QPoint, step);
+    FormFixture f;
+    f.SetWindowSize(QSize(1280, 800));
+    f.SetOffset(QPoint(-10, -10));
+    f.form->repaint();
+    const QImage fresh = Shown(f.form);
+    for (int i = 0; i < 40; ++i) {
+        f.SetOffset(f.Offset() + step);
+        QCoreApplication::processEvents();
+    }
+    for (int i = 0; i < 40; ++i) {
+        f.SetOffset(f.Offset() - step);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(f.Offset(), QPoint(-10, -10));
+    const QImage panned = Shown(f.form);
+    // The workspace as seen in the viewport, above the minimap.
+    const QRect area = QRect(f.form->pnlBase->mapTo(f.form, QPoint()),
+                             QSize(f.form->pnlBase->width(), f.form->pnlMiniMap->y()))
+                           .intersected(fresh.rect());
+    const QString differences = FirstDifferences(fresh, panned, area);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
+}
+
+void TestFrames::shadesComeFromPalette()
+{
+    FormFixture f;
+    QPalette pal = f.form->palette();
+    const QColor dark(200, 0, 0), light(0, 200, 0), shadow(0, 0, 200);
+    pal.setColor(QPalette::Dark, dark);
+    pal.setColor(QPalette::Light, light);
+    pal.setColor(QPalette::Shadow, shadow);
+    f.form->setPalette(pal);
+    f.SetWindowSize(QSize(1280, 800));
+
+    const QImage shown = Shown(f.form);
+    // Colour of a pixel of a control, counted from its bottom-right corner when negative.
+    auto at = [&](QWidget *w, int x, int y) {
+        const QPoint p(x < 0 ? w->width() + x : x, y < 0 ? w->height() + y : y);
+        return shown.pixelColor(w->mapTo(f.form, p));
+    };
+    auto *bevel = f.form->findChild<TBevel *>(QStringLiteral("Bevel1"));
+    QVERIFY(bevel);
+    QCOMPARE(at(bevel, 10, 0), dark);
+    QCOMPARE(at(bevel, 10, 1), light);
+    QCOMPARE(at(bevel, -2, -2), dark);
+    QCOMPARE(at(bevel, -1, -1), light);
+
+    QWidget *minimap = f.form->pnlMiniMap;
+    QCOMPARE(at(minimap, 10, 0), dark);
+    QCOMPARE(at(minimap, 10, 1), shadow);
+    QCOMPARE(at(minimap, -1, -1), dark);
+    QCOMPARE(at(minimap, -2, -2), shadow);
+
+    // The workspace's group-box frame, at its top-left, seen from its designed offset.
+    f.SetOffset(QPoint(0, 0));
+    const QImage moved = Shown(f.form);
+    const QPoint ws = f.form->pnlWorkspace->mapTo(f.form, QPoint());
+    const int frameTop = QFontMetrics(f.form->pnlWorkspace->font()).height() / 2;
+    QCOMPARE(moved.pixelColor(ws + QPoint(0, frameTop + 10)), dark);
+    QCOMPARE(moved.pixelColor(ws + QPoint(1, frameTop + 10)), light);
+}
+
+QTEST_MAIN(TestFrames)
+#include "tst_frames.moc"
