@@ -523,6 +523,8 @@ TPointerTracker *TPointerTracker::Of(QWidget *w)
 
 void TPointerTracker::ControlsMoved()
 {
+    wakeRules_.Disturbed(TPointerWakeRules::NowMs());
+    emit Woken();
     if (refreshPending_ || !inWindow_)
         return;
     refreshPending_ = true;
@@ -538,15 +540,27 @@ void TPointerTracker::ControlsMoved()
 
 bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == root_ && event->type() == QEvent::Resize) {
+        wakeRules_.WindowResized(root_->size(), TPointerWakeRules::NowMs());
+        emit Woken();
+        return false;
+    }
     if (watched != root_->windowHandle())
         return false;
     switch (event->type()) {
+    case QEvent::Enter:
+        wakeRules_.PointerAt(static_cast<QEnterEvent *>(event)->position().toPoint(), root_->size(),
+                             TPointerWakeRules::NowMs());
+        emit Woken();
+        break;
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);
         const QPoint pos = me->position().toPoint();
+        wakeRules_.PointerAt(pos, root_->size(), TPointerWakeRules::NowMs());
+        emit Woken();
         lastPos_ = pos;
         inWindow_ = true;
         if (!captured_)
@@ -569,6 +583,8 @@ bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::Leave:
+        wakeRules_.PointerLeft(TPointerWakeRules::NowMs());
+        emit Woken();
         inWindow_ = false;
         if (!captured_)
             Retarget(nullptr);

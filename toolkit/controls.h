@@ -5,6 +5,7 @@
 // not travel to parent controls, and pointer enter/leave delivered from the event loop.
 
 #include "graphics.h"
+#include "wakerules.h"
 
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -284,6 +285,12 @@ public:
     void ControlsMoved();
     // The tracker of the window that holds w, if that window has one.
     static TPointerTracker *Of(QWidget *w);
+    // What the pointer events and control moves say about the pointer polls' ticks.
+    const TPointerWakeRules &WakeRules() const { return wakeRules_; }
+
+signals:
+    // The rules may ask for ticks at every frame again.
+    void Woken();
 
 private:
     QWidget *ControlAt(const QPoint &windowPos) const;
@@ -294,4 +301,5 @@ private:
     bool inWindow_ = false;
     bool refreshPending_ = false;
     QPoint lastPos_;
+    TPointerWakeRules wakeRules_;
 };
