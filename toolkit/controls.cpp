@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "accessibility.h"
+#include "pictures.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -320,8 +321,23 @@ TImage::TImage(QWidget *parent) : TGraphicControl(parent) {}
 
 void TImage::SetPicture(const QPixmap &p)
 {
+    pictureName_.clear();
     picture_ = p;
+    stretched_ = QPixmap();
     update();
+}
+
+void TImage::SetBuiltInPicture(const QString &name)
+{
+    SetPicture(QPixmap());
+    pictureName_ = name;
+}
+
+const QPixmap &TImage::Picture() const
+{
+    if (picture_.isNull() && !pictureName_.isEmpty())
+        picture_ = BuiltInPicture(pictureName_);
+    return picture_;
 }
 
 void TImage::SetStretch(bool s)
@@ -334,15 +350,29 @@ void TImage::SetStretch(bool s)
 
 void TImage::Paint()
 {
-    if (picture_.isNull())
+    if (Picture().isNull())
         return;
     QPainter &p = *Canvas.Painter();
     if (stretch_) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(rect(), picture_);
+        p.drawPixmap(0, 0, Stretched(p.device()->devicePixelRatio()));
     } else {
         p.drawPixmap(0, 0, picture_);
     }
+}
+
+const QPixmap &TImage::Stretched(qreal ratio)
+{
+    const QSize device = (QSizeF(size()) * ratio).toSize();
+    if (stretched_.size() != device || stretched_.devicePixelRatio() != ratio) {
+        // Drawn as the painter would draw it stretched, so the look does not change.
+        stretched_ = QPixmap(device);
+        stretched_.setDevicePixelRatio(ratio);
+        stretched_.fill(Qt::transparent);
+        QPainter p(&stretched_);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(rect(), picture_);
+    }
+    return stretched_;
 }
 
 // ---- TBevel ------------------------------------------------------------------------------
@@ -400,16 +430,25 @@ QMargins TPanel::ClientInset() const
     return border_ == bsSingle ? QMargins(2, 2, 2, 2) : QMargins();
 }
 
-void TPanel::paintEvent(QPaintEvent *)
+// A one-pixel outline along the inside of r, as filled rows and columns: far cheaper than a
+// pen under a clip of several rectangles.
+static void FrameRect(QPainter &p, const QRect &r, const QColor &c)
+{
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+}
+
+void TPanel::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
-    p.fillRect(rect(), ColorToQColor(Color()));
-    if (border_ == bsSingle) {
-        const QRect r = rect().adjusted(0, 0, -1, -1);
-        p.setPen(QColor(160, 160, 160));
-        p.drawRect(r);
-        p.setPen(QColor(105, 105, 105));
-        p.drawRect(r.adjusted(1, 1, -1, -1));
+    // Only what needs it: the minimap panel repaints under its marker at every pan step.
+    for (const QRect &r : e->region())
+        p.fillRect(r, ColorToQColor(Color()));
+    if (border_ == bsSingle && !rect().marginsRemoved(ClientInset()).contains(e->rect())) {
+        FrameRect(p, rect(), QColor(160, 160, 160));
+        FrameRect(p, rect().adjusted(1, 1, -1, -1), QColor(105, 105, 105));
     }
 }
 

@@ -170,7 +170,10 @@ class TImage : public TGraphicControl {
 public:
     explicit TImage(QWidget *parent);
     void SetPicture(const QPixmap &p);
-    const QPixmap &Picture() const { return picture_; }
+    // A built-in picture by name, decoded when it is first drawn or asked for: most of the
+    // window's pictures are hidden or out of view at start.
+    void SetBuiltInPicture(const QString &name);
+    const QPixmap &Picture() const;
     bool Stretch() const { return stretch_; }
     void SetStretch(bool s);
 
@@ -178,7 +181,12 @@ protected:
     void Paint() override;
 
 private:
-    QPixmap picture_;
+    // The stretched picture at the control's current size and device pixel ratio: scaled
+    // once per size, not at every paint (the minimap marker repaints at every pan step).
+    const QPixmap &Stretched(qreal ratio);
+    QString pictureName_;
+    mutable QPixmap picture_;
+    QPixmap stretched_;
     bool stretch_ = false;
 };
 
