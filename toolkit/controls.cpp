@@ -353,11 +353,26 @@ void TImage::Paint()
     if (Picture().isNull())
         return;
     QPainter &p = *Canvas.Painter();
-    if (stretch_) {
-        p.drawPixmap(0, 0, Stretched(p.device()->devicePixelRatio()));
-    } else {
-        p.drawPixmap(0, 0, picture_);
+    const QPixmap &drawn = stretch_ ? Stretched(p.device()->devicePixelRatio()) : picture_;
+    if (drawn.cacheKey() != opacityOf_)
+        UpdateOpacity(drawn);
+    p.drawPixmap(0, 0, drawn);
+}
+
+void TImage::UpdateOpacity(const QPixmap &drawn)
+{
+    opacityOf_ = drawn.cacheKey();
+    bool opaque = drawn.deviceIndependentSize().toSize().expandedTo(size())
+                  == drawn.deviceIndependentSize().toSize();
+    if (opaque && drawn.hasAlphaChannel()) {
+        const QImage image = drawn.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; opaque && y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            opaque =
+                std::all_of(line, line + image.width(), [](QRgb c) { return qAlpha(c) == 255; });
+        }
     }
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
 const QPixmap &TImage::Stretched(qreal ratio)

@@ -184,9 +184,13 @@ private:
     // The stretched picture at the control's current size and device pixel ratio: scaled
     // once per size, not at every paint (the minimap marker repaints at every pan step).
     const QPixmap &Stretched(qreal ratio);
+    // A picture without transparent pixels that covers the whole control hides what lies
+    // beneath: Qt then leaves the parent's paint out there.
+    void UpdateOpacity(const QPixmap &drawn);
     QString pictureName_;
     mutable QPixmap picture_;
     QPixmap stretched_;
+    qint64 opacityOf_ = 0;
     bool stretch_ = false;
 };
 
