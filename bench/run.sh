@@ -201,6 +201,6 @@ BEGIN {
   printf "  minimap hidden: pan held CPU %s (Xvfb %s), %s pixels per paint (%s with it)\n",
     num(pm_cpu, "%.1f %%"), num(pm_xvfb, "%.1f %%"), num(div(pm_ppx, 1000), "%.0f k"),
     num(div(p_ppx, 1000), "%.0f k")
-  printf "  idle CPU, exact: %s with the pan timer at every frame, %s at 10 Hz, %s stopped\n",
+  printf "  idle CPU, exact: %s as built (pan timer on its wake rules), %s polling at 10 Hz, %s stopped\n",
     num(i_ns, "%.2f %%"), num(is_ns, "%.2f %%"), num(iq_ns, "%.2f %%")
 }'
