@@ -1,12 +1,14 @@
 #include "benchcommon.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -69,6 +71,32 @@ long PeakRssKb()
     return -1;
 }
 
+static long long SwitchesIn(const std::string &statusPath)
+{
+    std::ifstream in(statusPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoll(line.substr(24));
+    }
+    return -1;
+}
+
+long long VoluntarySwitches(bool allThreads)
+{
+    if (!allThreads)
+        return SwitchesIn("/proc/self/status");
+    long long total = -1;
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        const long long n = SwitchesIn("/proc/self/task/" + task.toStdString() + "/status");
+        if (n >= 0)
+            total = std::max(total, 0LL) + n;
+    }
+    return total;
+}
+
 void Wait(int ms)
 {
     QEventLoop loop;
@@ -109,12 +137,16 @@ void CpuMeter::Begin()
     wall0_ = MonotonicNs();
     cpuNs0_ = ProcessCpuNs();
     self0_ = ReadCpuTicks();
+    switches0_ = VoluntarySwitches();
+    allSwitches0_ = VoluntarySwitches(true);
 }
 
 double CpuMeter::End(const char *prefix) const
 {
     const CpuTicks self = ReadCpuTicks();
     const std::int64_t cpuNs = ProcessCpuNs();
+    const long long switches = VoluntarySwitches();
+    const long long allSwitches = VoluntarySwitches(true);
     const double s = double(MonotonicNs() - wall0_) / 1e9;
     const double pctPerTick = 100.0 / double(TicksPerSecond()) / s;
     const QByteArray p(prefix);
@@ -123,6 +155,10 @@ double CpuMeter::End(const char *prefix) const
     Report(p + "user_pct", double(self.user - self0_.user) * pctPerTick);
     Report(p + "sys_pct", double(self.sys - self0_.sys) * pctPerTick);
     Report(p + "cpu_ns_pct", 100.0 * double(cpuNs - cpuNs0_) / 1e9 / s);
+    if (switches0_ >= 0 && switches >= 0)
+        Report(p + "wakeups_per_s", double(switches - switches0_) / s);
+    if (allSwitches0_ >= 0 && allSwitches >= 0)
+        Report(p + "all_threads_wakeups_per_s", double(allSwitches - allSwitches0_) / s);
     if (xvfbPid_ > 0 && xvfb0_.user >= 0) {
         const CpuTicks x = ReadCpuTicks(xvfbPid_);
         Report(p + "xvfb_cpu_pct", double(x.Total() - xvfb0_.Total()) * pctPerTick);

@@ -40,6 +40,10 @@ long TicksPerSecond();
 // VmHWM (peak resident set) of this process, in KiB.
 long PeakRssKb();
 
+// Voluntary context switches so far, each a wake-up after waiting for something (a timer, the
+// X server): of the main thread (/proc/PID/status), or of all threads. -1 when unreadable.
+long long VoluntarySwitches(bool allThreads = false);
+
 // Runs the event loop for ms milliseconds.
 void Wait(int ms);
 
@@ -65,7 +69,9 @@ private:
 
 // CPU use of this process (and of the X server, when QMBENCH_XVFB_PID names it) over an
 // interval, in percent of one core: prefix + cpu_pct (utime + stime from /proc, as top
-// shows it), user_pct, sys_pct, cpu_ns_pct (the kernel's exact figure) and xvfb_cpu_pct.
+// shows it), user_pct, sys_pct, cpu_ns_pct (the kernel's exact figure) and xvfb_cpu_pct;
+// and prefix + wakeups_per_s, the main thread's voluntary context switches a second
+// (all_threads_wakeups_per_s: every thread's, Qt's X event reader included).
 class CpuMeter {
 public:
     void Begin();
@@ -76,6 +82,7 @@ private:
     CpuTicks self0_, xvfb0_;
     long xvfbPid_ = 0;
     std::int64_t wall0_ = 0, cpuNs0_ = 0;
+    long long switches0_ = 0, allSwitches0_ = 0;
 };
 
 // Counts the paint events a widget gets and the pixels they cover, and the frames

@@ -5,10 +5,11 @@
 //                      N pan steps driven by hand with the pointer placed in-process, each
 //                      processed to completion; under callgrind only the steps are counted
 //   session [--idle-s S] [--pan-s S] [--no-pan-timer-s S] [--slow-pan-timer-s S]
-//           [--hide-minimap]
+//           [--edge-trials N] [--hide-minimap]
 //                      on X11 with the real pointer: idle after the status message closed,
 //                      optionally idle again with the pan timer stopped or slowed to 10 Hz,
-//                      then the pointer held at the right edge
+//                      N times the time from the pointer's jump onto the right column to the
+//                      first pan step, then the pointer held at the right edge
 // --hide-minimap hides the minimap once the window is up: it lies over the workspace, and
 // Qt only scrolls a moved widget by copying pixels when nothing overlaps it.
 #include "benchcommon.h"
@@ -192,6 +193,7 @@ int Session(int argc, char **argv)
     const int quietS = IntArg(argc, argv, "--no-pan-timer-s", 0);
     const int slowS = IntArg(argc, argv, "--slow-pan-timer-s", 0);
     const bool hideMinimap = HasArg(argc, argv, "--hide-minimap");
+    const int edgeTrials = IntArg(argc, argv, "--edge-trials", 0);
 
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmere"));
@@ -216,6 +218,7 @@ int Session(int argc, char **argv)
     // round at either end of the workspace while panning is measured.
     long long ticks = 0, moving = 0, pixels = 0;
     bool panning = false, right = true;
+    std::int64_t firstMoveNs = 0;
     const TNotifyEvent handler = Form1->tmrPan->OnTimer;
     Form1->tmrPan->OnTimer = [&, handler](TObject *sender) {
         ++ticks;
@@ -225,6 +228,8 @@ int Session(int argc, char **argv)
         if (d) {
             ++moving;
             pixels += d;
+            if (!firstMoveNs)
+                firstMoveNs = MonotonicNs();
         }
         if (panning && !CanPan(right)) {
             right = !right;
@@ -284,6 +289,32 @@ int Session(int argc, char **argv)
         Form1->tmrPan->SetInterval(interval);
     }
 
+    // Edge response: the pointer rests mid-screen until the pan timer is down to its safety
+    // poll, then jumps to the right column; how long until the first step moves the view.
+    if (edgeTrials > 0) {
+        std::vector<double> responseMs;
+        for (int i = 0; i < edgeTrials; ++i) {
+            WarpPointer(centre);
+            Wait(800);
+            if (!CanPan(true))
+                ws->SetLeft(-10);
+            Wait(800);
+            firstMoveNs = 0;
+            const std::int64_t t0 = MonotonicNs();
+            WarpPointer(EdgePoint(true));
+            while (!firstMoveNs && MonotonicNs() - t0 < 2000000000)
+                Wait(1);
+            if (firstMoveNs)
+                responseMs.push_back(double(firstMoveNs - t0) / 1e6);
+        }
+        WarpPointer(centre);
+        Report("edge_response_trials", static_cast<long long>(responseMs.size()));
+        if (!responseMs.empty()) {
+            Report("edge_response_ms_median", Median(responseMs));
+            Report("edge_response_ms_max", *std::max_element(responseMs.begin(), responseMs.end()));
+        }
+    }
+
     // Panning held at the right edge, turned round at each end of the workspace.
     panning = true;
     right = CanPan(true);
@@ -310,7 +341,7 @@ int main(int argc, char **argv)
         return Session(argc, argv);
     std::fputs("usage: quillmere-bench startup | steps [--steps N] [--hide-minimap] | "
                "session [--idle-s S] [--pan-s S] [--no-pan-timer-s S] [--slow-pan-timer-s S] "
-               "[--hide-minimap]\n",
+               "[--edge-trials N] [--hide-minimap]\n",
                stderr);
     return 2;
 }

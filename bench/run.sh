@@ -103,7 +103,7 @@ fi
 
 # ---- 3, 4, 5. a session with the real pointer: idle, then held at the right edge ----
 echo "bench: sessions (idle and panning), about 90 s" >&2
-run "$bin/quillmere-bench" session --idle-s 10 --no-pan-timer-s 5 --slow-pan-timer-s 5 --pan-s 5 >"$out/session-q" 2>"$out/session-q.log"
+run "$bin/quillmere-bench" session --idle-s 10 --no-pan-timer-s 5 --slow-pan-timer-s 5 --edge-trials 7 --pan-s 5 >"$out/session-q" 2>"$out/session-q.log"
 run "$bin/quillmere-bench" session --idle-s 2 --pan-s 5 --hide-minimap >"$out/session-nominimap" 2>"$out/session-nominimap.log"
 run "$bin/bench-baseline" session --idle-s 10 >"$out/session-b" 2>"$out/session-b.log"
 # The higher of the peaks seen at the first frame and at the end of the session.
@@ -134,6 +134,11 @@ awk -v runs="$runs" -v load="$load" -v screen="$screen" \
   -v is_ns="$(get "$sq" idle_slow_pan_timer_cpu_ns_pct)" \
   -v i_xvfb="$(get "$sq" idle_xvfb_cpu_pct)" -v ib_xvfb="$(get "$sb" idle_xvfb_cpu_pct)" \
   -v ib_cpu="$(get "$sb" idle_cpu_pct)" \
+  -v i_wake="$(get "$sq" idle_wakeups_per_s)" -v ib_wake="$(get "$sb" idle_wakeups_per_s)" \
+  -v i_awake="$(get "$sq" idle_all_threads_wakeups_per_s)" \
+  -v ib_awake="$(get "$sb" idle_all_threads_wakeups_per_s)" \
+  -v e_med="$(get "$sq" edge_response_ms_median)" -v e_max="$(get "$sq" edge_response_ms_max)" \
+  -v e_n="$(get "$sq" edge_response_trials)" \
   -v hwm_q="$hwm_q" -v hwm_b="$hwm_b" '
 function has(v) { return v != "" && v != "n/a" }
 # verdict(ok, values...): PASS or MISS, or n/a when a figure it needs is missing.
@@ -151,11 +156,12 @@ BEGIN {
       "<= 1.5x", verdict(r <= 1.5, r, "-"))
   r = div(start_ir_q, start_ir_b)
   row("  instructions to first frame", num(div(start_ir_q, 1e6), "%.0f M"),
-      num(div(start_ir_b, 1e6), "%.0f M"), num(r, "%.2fx"), "(info)", "")
+      num(div(start_ir_b, 1e6), "%.0f M"), num(r, "%.2fx"), "<= 1.3x", verdict(r <= 1.3, r, "-"))
   row("pan step: CPU (median)", num(div(st_cpu, 1000), "%.2f ms"), "", "", "< 1 ms",
       verdict(st_cpu < 1000, st_cpu, "-"))
   row("  wall (median)", num(div(st_wall, 1000), "%.2f ms"), "", "", "(info)", "")
-  row("  instructions", num(div(st_ir, 1e6), "%.2f M"), "", "", "(info)", "")
+  row("  instructions", num(div(st_ir, 1e6), "%.2f M"), "", "", "<= 0.6 M",
+      verdict(st_ir <= 600000, st_ir, "-"))
   row("  workspace paints per step", num(div(st_paints, st_n), "%.2f"), "", "", "1",
       verdict(st_paints == st_n, st_paints, st_n))
   row("  pixels painted per step", num(div(st_px, 1000), "%.0f k"), "", "", "(info)", "")
@@ -173,11 +179,18 @@ BEGIN {
       verdict(p_ppt >= 0.95 && p_ppt <= 1.05, p_ppt, "-"))
   row("pan held: CPU, one core", num(p_cpu, "%.1f %%"), "", "", "< 10 %", verdict(p_cpu < 10, p_cpu, "-"))
   row("  Xvfb CPU meanwhile", num(p_xvfb, "%.1f %%"), "", "", "(info)", "")
-  row("idle after message: CPU, one core", num(i_cpu, "%.2f %%"), num(ib_cpu, "%.2f %%"), "", "< 1 %",
-      verdict(i_cpu < 1 && i_closed == 1, i_cpu, i_closed))
+  row("idle after message: CPU, one core", num(i_cpu, "%.2f %%"), num(ib_cpu, "%.2f %%"), "",
+      "<= base+0.3", verdict(i_cpu <= ib_cpu + 0.3 && i_closed == 1, i_cpu, ib_cpu))
+  row("  wake-ups per second (main thread)", num(i_wake, "%.1f"), num(ib_wake, "%.1f"), "", "<= 5",
+      verdict(i_wake <= 5, i_wake, "-"))
+  row("  wake-ups per second, all threads", num(i_awake, "%.1f"), num(ib_awake, "%.1f"), "",
+      "(info)", "")
   row("  Xvfb CPU meanwhile", num(i_xvfb, "%.2f %%"), num(ib_xvfb, "%.2f %%"), "", "(info)", "")
   row("  pan timer ticks per second", num(i_tps, "%.1f"), "", "", "(info)", "")
   row("  frames per second", num(i_fps, "%.1f"), "", "", "(info)", "")
+  row("edge response: to the first step (max)", num(e_max, "%.1f ms"), "", "", "< 50 ms",
+      verdict(e_max < 50 && e_n >= 1, e_max, e_n))
+  row("  median of " (has(e_n) ? e_n : 0) " arrivals", num(e_med, "%.1f ms"), "", "", "(info)", "")
   d = has(hwm_q) && has(hwm_b) ? (hwm_q - hwm_b) / 1024 : "n/a"
   row("peak memory (VmHWM)", num(div(hwm_q, 1024), "%.1f MB"), num(div(hwm_b, 1024), "%.1f MB"),
       num(d, "%+.1f MB"), "<= +15 MB", verdict(d <= 15, d, "-"))
@@ -188,7 +201,7 @@ BEGIN {
   printf "  minimap hidden: pan held CPU %s (Xvfb %s), %s pixels per paint (%s with it)\n",
     num(pm_cpu, "%.1f %%"), num(pm_xvfb, "%.1f %%"), num(div(pm_ppx, 1000), "%.0f k"),
     num(div(p_ppx, 1000), "%.0f k")
-  printf "  idle CPU, exact: %s with the pan timer at every frame, %s at 10 Hz, %s stopped\n",
+  printf "  idle CPU, exact: %s as built (pan timer on its wake rules), %s polling at 10 Hz, %s stopped\n",
     num(i_ns, "%.2f %%"), num(is_ns, "%.2f %%"), num(iq_ns, "%.2f %%")
 }'
 

@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "accessibility.h"
+#include "pictures.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -380,8 +381,23 @@ TImage::TImage(QWidget *parent) : TGraphicControl(parent) {}
 
 void TImage::SetPicture(const QPixmap &p)
 {
+    pictureName_.clear();
     picture_ = p;
+    stretched_ = QPixmap();
     update();
+}
+
+void TImage::SetBuiltInPicture(const QString &name)
+{
+    SetPicture(QPixmap());
+    pictureName_ = name;
+}
+
+const QPixmap &TImage::Picture() const
+{
+    if (picture_.isNull() && !pictureName_.isEmpty())
+        picture_ = BuiltInPicture(pictureName_);
+    return picture_;
 }
 
 void TImage::SetStretch(bool s)
@@ -394,15 +410,44 @@ void TImage::SetStretch(bool s)
 
 void TImage::Paint()
 {
-    if (picture_.isNull())
+    if (Picture().isNull())
         return;
     QPainter &p = *Canvas.Painter();
-    if (stretch_) {
+    const QPixmap &drawn = stretch_ ? Stretched(p.device()->devicePixelRatio()) : picture_;
+    if (drawn.cacheKey() != opacityOf_)
+        UpdateOpacity(drawn);
+    p.drawPixmap(0, 0, drawn);
+}
+
+void TImage::UpdateOpacity(const QPixmap &drawn)
+{
+    opacityOf_ = drawn.cacheKey();
+    bool opaque = drawn.deviceIndependentSize().toSize().expandedTo(size())
+                  == drawn.deviceIndependentSize().toSize();
+    if (opaque && drawn.hasAlphaChannel()) {
+        const QImage image = drawn.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; opaque && y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            opaque =
+                std::all_of(line, line + image.width(), [](QRgb c) { return qAlpha(c) == 255; });
+        }
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+const QPixmap &TImage::Stretched(qreal ratio)
+{
+    const QSize device = (QSizeF(size()) * ratio).toSize();
+    if (stretched_.size() != device || stretched_.devicePixelRatio() != ratio) {
+        // Drawn as the painter would draw it stretched, so the look does not change.
+        stretched_ = QPixmap(device);
+        stretched_.setDevicePixelRatio(ratio);
+        stretched_.fill(Qt::transparent);
+        QPainter p(&stretched_);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(rect(), picture_);
-    } else {
-        p.drawPixmap(0, 0, picture_);
     }
+    return stretched_;
 }
 
 // ---- TBevel ------------------------------------------------------------------------------
@@ -456,11 +501,13 @@ QMargins TPanel::ClientInset() const
     return border_ == bsSingle ? QMargins(2, 2, 2, 2) : QMargins();
 }
 
-void TPanel::paintEvent(QPaintEvent *)
+void TPanel::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
-    p.fillRect(rect(), ColorToQColor(Color()));
-    if (border_ == bsSingle) {
+    // Only what needs it: the minimap panel repaints under its marker at every pan step.
+    for (const QRect &r : e->region())
+        p.fillRect(r, ColorToQColor(Color()));
+    if (border_ == bsSingle && !rect().marginsRemoved(ClientInset()).contains(e->rect())) {
         DrawOutline(p, rect(), palette().color(QPalette::Dark));
         DrawOutline(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Shadow));
     }
@@ -572,6 +619,8 @@ TPointerTracker *TPointerTracker::Of(QWidget *w)
 
 void TPointerTracker::ControlsMoved()
 {
+    wakeRules_.Disturbed(TPointerWakeRules::NowMs());
+    emit Woken();
     if (refreshPending_ || !inWindow_)
         return;
     refreshPending_ = true;
@@ -587,15 +636,27 @@ void TPointerTracker::ControlsMoved()
 
 bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == root_ && event->type() == QEvent::Resize) {
+        wakeRules_.WindowResized(root_->size(), TPointerWakeRules::NowMs());
+        emit Woken();
+        return false;
+    }
     if (watched != root_->windowHandle())
         return false;
     switch (event->type()) {
+    case QEvent::Enter:
+        wakeRules_.PointerAt(static_cast<QEnterEvent *>(event)->position().toPoint(), root_->size(),
+                             TPointerWakeRules::NowMs());
+        emit Woken();
+        break;
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);
         const QPoint pos = me->position().toPoint();
+        wakeRules_.PointerAt(pos, root_->size(), TPointerWakeRules::NowMs());
+        emit Woken();
         lastPos_ = pos;
         inWindow_ = true;
         if (!captured_)
@@ -618,6 +679,8 @@ bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::Leave:
+        wakeRules_.PointerLeft(TPointerWakeRules::NowMs());
+        emit Woken();
         inWindow_ = false;
         if (!captured_)
             Retarget(nullptr);

@@ -5,6 +5,7 @@
 // not travel to parent controls, and pointer enter/leave delivered from the event loop.
 
 #include "graphics.h"
+#include "wakerules.h"
 
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -172,7 +173,10 @@ class TImage : public TGraphicControl {
 public:
     explicit TImage(QWidget *parent);
     void SetPicture(const QPixmap &p);
-    const QPixmap &Picture() const { return picture_; }
+    // A built-in picture by name, decoded when it is first drawn or asked for: most of the
+    // window's pictures are hidden or out of view at start.
+    void SetBuiltInPicture(const QString &name);
+    const QPixmap &Picture() const;
     bool Stretch() const { return stretch_; }
     void SetStretch(bool s);
 
@@ -180,7 +184,16 @@ protected:
     void Paint() override;
 
 private:
-    QPixmap picture_;
+    // The stretched picture at the control's current size and device pixel ratio: scaled
+    // once per size, not at every paint (the minimap marker repaints at every pan step).
+    const QPixmap &Stretched(qreal ratio);
+    // A picture without transparent pixels that covers the whole control hides what lies
+    // beneath: Qt then leaves the parent's paint out there.
+    void UpdateOpacity(const QPixmap &drawn);
+    QString pictureName_;
+    mutable QPixmap picture_;
+    QPixmap stretched_;
+    qint64 opacityOf_ = 0;
     bool stretch_ = false;
 };
 
@@ -287,6 +300,12 @@ public:
     void ControlsMoved();
     // The tracker of the window that holds w, if that window has one.
     static TPointerTracker *Of(QWidget *w);
+    // What the pointer events and control moves say about the pointer polls' ticks.
+    const TPointerWakeRules &WakeRules() const { return wakeRules_; }
+
+signals:
+    // The rules may ask for ticks at every frame again.
+    void Woken();
 
 private:
     QWidget *ControlAt(const QPoint &windowPos) const;
@@ -297,4 +316,5 @@ private:
     bool inWindow_ = false;
     bool refreshPending_ = false;
     QPoint lastPos_;
+    TPointerWakeRules wakeRules_;
 };

@@ -13,11 +13,44 @@
 TTimer::TTimer(QObject *owner) : QObject(owner)
 {
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        if (OnTimer)
-            OnTimer(this);
-    });
+    connect(&timer_, &QTimer::timeout, this, &TTimer::Tick);
+    if (auto *w = qobject_cast<QWidget *>(owner)) {
+        tracker_ = TPointerTracker::Of(w);
+        if (tracker_)
+            connect(tracker_, &TPointerTracker::Woken, this, &TTimer::Wake);
+    }
     Update();
+}
+
+bool TTimer::PollsPointer() const { return tracker_ && interval_ < kShortestPeriodMs; }
+
+int TTimer::CurrentPeriod() const
+{
+    if (PollsPointer()
+        && tracker_->WakeRules().CadenceAt(TPointerWakeRules::NowMs())
+               == TPointerWakeRules::tcSafetyPoll)
+        return TPointerWakeRules::kSafetyPollMs;
+    return EffectivePeriod();
+}
+
+void TTimer::Tick()
+{
+    lastTickMs_ = TPointerWakeRules::NowMs();
+    if (OnTimer)
+        OnTimer(this);
+    // The handler may have disabled the timer or changed its interval.
+    if (timer_.isActive() && timer_.interval() != CurrentPeriod())
+        timer_.start(CurrentPeriod());
+}
+
+void TTimer::Wake()
+{
+    if (!timer_.isActive() || !PollsPointer() || timer_.interval() == EffectivePeriod())
+        return;
+    // The next tick comes one frame after the last, or at once when that is past.
+    const std::int64_t since = TPointerWakeRules::NowMs() - lastTickMs_;
+    const int wait = int(std::clamp<std::int64_t>(EffectivePeriod() - since, 0, EffectivePeriod()));
+    timer_.start(wait);
 }
 
 void TTimer::SetInterval(int ms)

@@ -11,6 +11,10 @@
 // The platform's timer: it delivers at most one tick per screen frame, however short the
 // interval asked for, as the desktop this program was designed on did. Longer intervals are
 // kept as asked.
+// A timer asking for ticks faster than a frame polls the pointer (the form uses it for
+// nothing else). On a window with a pointer tracker it follows the tracker's wake rules:
+// ticks at every frame while they can change something, otherwise only the rules' safety
+// poll, so an idle program does not wake 62 times a second.
 class TTimer : public QObject {
     Q_OBJECT
 public:
@@ -26,9 +30,21 @@ public:
     int EffectivePeriod() const;
     TNotifyEvent OnTimer;
 
+    // The period of the next tick: the effective one, or the safety poll's while the
+    // window's wake rules say ticks can change nothing.
+    int CurrentPeriod() const;
+    // Milliseconds until the next tick is due; -1 when stopped.
+    int RemainingMs() const { return timer_.remainingTime(); }
+
 private:
     void Update();
+    void Tick();
+    // The tracker asked for frame-rate ticks again.
+    void Wake();
+    bool PollsPointer() const;
     QTimer timer_;
+    QPointer<TPointerTracker> tracker_;
+    std::int64_t lastTickMs_ = 0;
     int interval_ = 1000;
     bool enabled_ = true;
 };

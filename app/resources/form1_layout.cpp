@@ -3,8 +3,6 @@
 // member of TForm1 and names its handlers as member functions, so the compiler checks both.
 #include "unit1.h"
 
-#include "pictures.h"
-
 #include <type_traits>
 
 namespace {
@@ -543,7 +541,7 @@ void ApplyKind(const Rec &r, QObject *o)
         line->SetDirection(r.direction);
         line->SetLineWidth(r.lineWidth);
     } else if (auto *img = qobject_cast<TImage *>(o)) {
-        img->SetPicture(BuiltInPicture(QString::fromLatin1(r.picture)));
+        img->SetBuiltInPicture(QString::fromLatin1(r.picture));
         img->SetStretch(r.stretch);
         // The diagram's unnamed boxes still read as classes.
         if (!r.accessibleName && qstrcmp(r.picture, "class-plain") == 0)
