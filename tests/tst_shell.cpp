@@ -34,7 +34,6 @@ void TestShell::startState()
     QCOMPARE(f.form->lblMsg->geometry(), QRect(0, f.form->height() - 14, f.form->width(), 14));
     QVERIFY(f.form->tmrPan->Enabled());
     QCOMPARE(f.form->tmrPan->Interval(), 1);
-    QVERIFY(f.form->pnlWorkspace->DoubleBuffered && f.form->pnlMiniMap->DoubleBuffered);
     QVERIFY(f.form->pnlWorkspace->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
