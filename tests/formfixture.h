@@ -3,6 +3,7 @@
 // placed by the test instead of read from a screen.
 
 #include "mouse.h"
+#include "program.h"
 #include "unit1.h"
 
 #include <QApplication>
@@ -14,14 +15,8 @@ class FormFixture {
 public:
     explicit FormFixture(bool show = true)
     {
-        Unit1::Initialize();
-        TLinePKG::Initialize();
         Mouse::SetCursorProvider([this] { return pointer; });
-        app = std::make_unique<TApplication>();
-        Application = app.get();
-        Application->SetTitle(QStringLiteral("Quillmere"));
-        Application->Initialize();
-        Application->CreateForm(Form1);
+        program = std::make_unique<Program>();
         form = Form1;
         if (show) {
             form->ShowAsDesigned();
@@ -31,10 +26,7 @@ public:
     }
     ~FormFixture()
     {
-        Unit1::Finalize();
-        Application->DestroyForms();
-        Application = nullptr;
-        Form1 = nullptr;
+        program.reset();
         Mouse::SetCursorProvider({});
     }
     FormFixture(const FormFixture &) = delete;
@@ -57,7 +49,7 @@ public:
     }
 
     std::optional<QPoint> pointer = QPoint(600, 300);
-    std::unique_ptr<TApplication> app;
+    std::unique_ptr<Program> program;
     TForm1 *form = nullptr;
 };
 
