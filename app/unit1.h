@@ -6,6 +6,7 @@
 #include "editor.h"
 #include "forms.h"
 #include "line.h"
+#include "minimap.h"
 
 #include <QList>
 #include <array>
@@ -119,7 +120,6 @@ extern bool CodeWindowWanted;
 
 extern TControl *BaseView;
 constexpr int EdgeStep = 20;
-extern const long double MinimapScale;
 
 constexpr std::uint8_t MessageCloseTick = 50;
 constexpr std::uint8_t MessageBlinkTicks = 10;

@@ -1,6 +1,8 @@
 // End-to-end tests: the real program on its own Xvfb display, driven with real X events
 // through xdotool and judged from screenshots of the root window. This process never opens
 // the display itself; every contact with it goes through a child process.
+#include "minimap.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -91,16 +93,9 @@ struct MinimapJump {
 // scaled from it, and the marker placed again from the (truncated) offset.
 MinimapJump JumpFor(QPoint client)
 {
-    const long double mW = kMiniMap.width(), mH = kMiniMap.height();
-    const long double wW = kWorkspace.width(), wH = kWorkspace.height();
-    const long double scale = 1.6L;
-    const long double markerLeft = client.x() - kMarker.width() / 2;
-    const long double markerTop = client.y() - kMarker.height() / 2;
-    const int left = -static_cast<int>((markerLeft / scale) / (mW / wW));
-    const int top = -static_cast<int>((markerTop / scale) / (mH / wH));
-    return {{left, top},
-            {static_cast<int>((mW / wW) * (-left) * scale),
-             static_cast<int>((mH / wH) * (-top) * scale)}};
+    const QPoint marker = client - QPoint(kMarker.width() / 2, kMarker.height() / 2);
+    const QPoint offset = OffsetFromMarker(marker, kMiniMap.size(), kWorkspace);
+    return {offset, MarkerFromOffset(offset, kMiniMap.size(), kWorkspace)};
 }
 
 // The offset at which panning right stops.
