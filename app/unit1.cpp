@@ -50,8 +50,8 @@ void TForm1::FormCreate(TObject *)
     ApplyZoomLevel(0);
     SetClassHighlight(false);
     SyncMinimapMarker();
-    pnlMiniMap->DoubleBuffered = true;
-    pnlWorkspace->DoubleBuffered = true;
+    // Double buffering for the minimap and the workspace needs no step: Qt paints every
+    // widget into the window's back buffer and shows it in one operation.
 }
 
 void TForm1::FormKeyPress(TObject *, char &Key)

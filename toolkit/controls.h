@@ -201,9 +201,6 @@ class TWinControl : public QWidget, public TControl {
 public:
     explicit TWinControl(QWidget *parent);
     void SetColor(TColor c) override;
-    // Qt paints every widget into the window's back buffer and copies it to the screen in one
-    // operation, so this is always in effect; the flag records what the form asked for.
-    bool DoubleBuffered = false;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
