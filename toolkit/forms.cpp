@@ -1,6 +1,7 @@
 #include "forms.h"
 
 #include "accessibility.h"
+#include "pointertracker.h"
 
 #include <QApplication>
 #include <QKeyEvent>
