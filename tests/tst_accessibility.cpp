@@ -60,6 +60,8 @@ void TestAccessibility::namesInTheTree_data()
         << "Mouse over TIterator to show properties\nClick to keep displaying when mouse leaves.";
     QTest::newRow("status line") << "lblMsg" << int(QAccessible::StatusBar)
                                  << "Press 'Esc' to quit.";
+    QTest::newRow("connector line") << "Line1" << int(QAccessible::Separator) << "";
+    QTest::newRow("frame") << "Bevel4" << int(QAccessible::Separator) << "";
     QTest::newRow("interfaced class")
         << "imgClassDisconnected" << int(QAccessible::Graphic) << "Interfaced class";
 }

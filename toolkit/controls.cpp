@@ -121,7 +121,7 @@ void TControl::RealignChildren()
     int top = 0;
     int bottom = ClientHeight();
     const int width = ClientWidth();
-    const int inner = dynamic_cast<class TPanel *>(self_) ? TPanel::kBevelWidth : 0;
+    const int inner = AlignedChildInset();
     const auto children = self_->children();
     // Bottom-aligned controls take their rows first; the client-aligned one fills the rest.
     for (QObject *o : children) {

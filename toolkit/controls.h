@@ -6,6 +6,7 @@
 
 #include "graphics.h"
 
+#include <QAccessible>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -97,6 +98,12 @@ public:
 
     // Lays out the aligned and anchored children of this control.
     void RealignChildren();
+    // How far a client-aligned child stays inside this control's client area on every side.
+    virtual int AlignedChildInset() const { return 0; }
+
+    // The role assistive technology reads the control as, for controls whose role does not
+    // follow from their toolkit class; NoRole leaves the choice to the toolkit.
+    virtual QAccessible::Role AccessibleRole() const { return QAccessible::NoRole; }
 
 protected:
     // Shared by the Qt event overrides of the control classes.
@@ -189,6 +196,7 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Separator; }
 
 protected:
     void Paint() override;
@@ -218,6 +226,7 @@ public:
     QMargins ClientInset() const override;
     // Aligned children sit inside the panel's one-pixel raised bevel.
     static constexpr int kBevelWidth = 1;
+    int AlignedChildInset() const override { return kBevelWidth; }
 
 protected:
     void paintEvent(QPaintEvent *e) override;
