@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#if __has_include(<xcb/xcb.h>)
+#ifdef QUILLMERE_HAVE_XCB
 #include <xcb/xcb.h>
 #define QUILLMERE_HAVE_XCB 1
 #endif
