@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "line.h"
 #include "unit1.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,8 @@
 // Application shell: module-level state, window creation, Esc.
 #include "unit1.h"
 
+#include "resources/form1_layout.h"
+
 TForm1 *Form1 = nullptr;
 
 int ZoomLevel = 0;

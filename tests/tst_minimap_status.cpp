@@ -5,11 +5,7 @@ namespace {
 QPoint Marker(TForm1 *f) { return {f->bvlViewer->Left(), f->bvlViewer->Top()}; }
 
 // A point of the minimap panel's client area, as a point of the window.
-QPoint PanelToWindow(TForm1 *f, QPoint p)
-{
-    const QMargins inset = f->pnlMiniMap->ClientInset();
-    return f->pnlMiniMap->mapTo(f, p + QPoint(inset.left(), inset.top()));
-}
+QPoint PanelToWindow(TForm1 *f, QPoint p) { return ClientToWindow(f->pnlMiniMap, p); }
 
 constexpr QSize kDesignedWindow(1216, 679); // minimap panel 284 x 176
 } // namespace

@@ -478,11 +478,7 @@ private:
 
     static constexpr int kMargin = 30;
     QPoint Centre(QWidget *w) const { return w->mapTo(form_, w->rect().center()); }
-    QPoint MiniMapToWindow(QPoint p) const
-    {
-        const QMargins m = form_->pnlMiniMap->ClientInset();
-        return form_->pnlMiniMap->mapTo(form_, p + QPoint(m.left(), m.top()));
-    }
+    QPoint MiniMapToWindow(QPoint p) const { return ClientToWindow(form_->pnlMiniMap, p); }
     bool UnderMinimap(QPoint p) const
     {
         return form_->pnlMiniMap->geometry()

@@ -1,8 +1,10 @@
 // The built-in layout of TForm1: every component of the window, one line each, in creation
 // order (which is also the stacking order among siblings), depth first. Each line binds a
 // member of TForm1 and names its handlers as member functions, so the compiler checks both.
-#include "unit1.h"
+#include "form1_layout.h"
 
+#include "editor.h"
+#include "line.h"
 #include "pictures.h"
 
 #include <algorithm>
