@@ -1,6 +1,6 @@
 // Quillmere: a map-like class diagram to pan, zoom into and play with.
 #include "displaycheck.h"
-#include "unit1.h"
+#include "program.h"
 
 #include <QApplication>
 
@@ -11,23 +11,6 @@ int main(int argc, char *argv[])
     WatchDisplayOpening();
     QApplication qtApp(argc, argv);
     DisplayOpened();
-    QApplication::setApplicationName(QStringLiteral("quillmere"));
-    // Lets a Wayland compositor match the window to the installed desktop entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillmere.Quillmere"));
-
-    // Unit initialisation, in program order: the main form's unit, then the line package.
-    Unit1::Initialize();
-    TLinePKG::Initialize();
-
-    TApplication app;
-    Application = &app;
-    Application->SetTitle(QStringLiteral("Quillmere"));
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    const int code = Application->Run();
-
-    Unit1::Finalize();
-    Application->DestroyForms();
-    Application = nullptr;
-    return code;
+    Program program;
+    return program.Run();
 }

@@ -1,6 +1,8 @@
 // Application shell: module-level state, window creation, Esc.
 #include "unit1.h"
 
+#include "resources/form1_layout.h"
+
 TForm1 *Form1 = nullptr;
 
 int ZoomLevel = 0;
@@ -50,8 +52,8 @@ void TForm1::FormCreate(TObject *)
     ApplyZoomLevel(0);
     SetClassHighlight(false);
     SyncMinimapMarker();
-    pnlMiniMap->DoubleBuffered = true;
-    pnlWorkspace->DoubleBuffered = true;
+    // Double buffering for the minimap and the workspace needs no step: Qt paints every
+    // widget into the window's back buffer and shows it in one operation.
 }
 
 void TForm1::FormKeyPress(TObject *, char &Key)

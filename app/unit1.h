@@ -3,16 +3,18 @@
 // The methods are grouped by subsystem in unit1_*.cpp; the layout that fills the members and
 // binds the handlers is app/resources/form1_layout.cpp.
 
-#include "editor.h"
 #include "forms.h"
-#include "line.h"
+#include "minimap.h"
 
 #include <QList>
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <variant>
-#include <vector>
+
+// Only the units that use these include their headers (editor.h pulls in QScintilla).
+class TLine;
+class TSynFreePascalSyn;
+class TSynMemo;
 
 class TForm1 : public TForm {
     Q_OBJECT
@@ -119,7 +121,6 @@ extern bool CodeWindowWanted;
 
 extern TControl *BaseView;
 constexpr int EdgeStep = 20;
-extern const long double MinimapScale;
 
 constexpr std::uint8_t MessageCloseTick = 50;
 constexpr std::uint8_t MessageBlinkTicks = 10;
@@ -144,18 +145,3 @@ void Initialize();
 // Unit finalisation: releases the level lists.
 void Finalize();
 } // namespace Unit1
-
-// Builds TForm1 from the built-in layout (app/resources/form1_layout.cpp).
-void LoadForm1Layout(TForm &form);
-// One event binding of the layout: which handler of TForm1 an event of a component names.
-struct LayoutBinding {
-    using Handler = std::variant<void (TForm1::*)(TObject *), void (TForm1::*)(TObject *, char &),
-                                 void (TForm1::*)(TObject *, TMouseButton, TShiftState, int, int),
-                                 void (TForm1::*)(TObject *, TShiftState, int, int)>;
-    QString component;
-    QString event;
-    Handler handler;
-};
-std::vector<LayoutBinding> Form1LayoutBindings();
-// Makes the built-in pictures available before any layout is read.
-void InitPictureResources();

@@ -3,8 +3,6 @@
 
 #include "mouse.h"
 
-const long double MinimapScale = 1.6L;
-
 std::optional<QPoint> PointerPosIn(const TControl *Control)
 {
     const std::optional<QPoint> screen =
@@ -74,14 +72,10 @@ void TForm1::tmrPanTimer(TObject *) { PanAtEdges(); }
 
 void TForm1::SyncMinimapMarker()
 {
-    const long double mW = pnlMiniMap->Width();
-    const long double mH = pnlMiniMap->Height();
-    const long double wW = pnlWorkspace->Width();
-    const long double wH = pnlWorkspace->Height();
-    const long double L = pnlWorkspace->Left();
-    const long double T = pnlWorkspace->Top();
-    bvlViewer->SetLeft(static_cast<int>((mW / wW) * (-L) * MinimapScale));
-    bvlViewer->SetTop(static_cast<int>((mH / wH) * (-T) * MinimapScale));
+    const QPoint marker = MarkerFromOffset({pnlWorkspace->Left(), pnlWorkspace->Top()},
+                                           pnlMiniMap->size(), pnlWorkspace->size());
+    bvlViewer->SetLeft(marker.x());
+    bvlViewer->SetTop(marker.y());
 }
 
 void TForm1::imgMinimapClick(TObject *)
@@ -91,13 +85,9 @@ void TForm1::imgMinimapClick(TObject *)
         return;
     bvlViewer->SetLeft(P->x() - bvlViewer->Width() / 2);
     bvlViewer->SetTop(P->y() - bvlViewer->Height() / 2);
-    const long double mW = pnlMiniMap->Width();
-    const long double mH = pnlMiniMap->Height();
-    const long double wW = pnlWorkspace->Width();
-    const long double wH = pnlWorkspace->Height();
-    const long double markerLeft = bvlViewer->Left();
-    const long double markerTop = bvlViewer->Top();
-    pnlWorkspace->SetLeft(-static_cast<int>((markerLeft / MinimapScale) / (mW / wW)));
-    pnlWorkspace->SetTop(-static_cast<int>((markerTop / MinimapScale) / (mH / wH)));
+    const QPoint offset = OffsetFromMarker({bvlViewer->Left(), bvlViewer->Top()},
+                                           pnlMiniMap->size(), pnlWorkspace->size());
+    pnlWorkspace->SetLeft(offset.x());
+    pnlWorkspace->SetTop(offset.y());
     SyncMinimapMarker();
 }

@@ -2,6 +2,8 @@
 // editor at the top level.
 #include "unit1.h"
 
+#include "editor.h"
+
 void TForm1::FillClassPictures() { ClassPictures = {imgClassSmall, imgClassMed, imgClassLarge}; }
 
 void TForm1::SetLevelControls(int Level, const QList<TLabel *> &Labels)

@@ -17,9 +17,8 @@
 #include <string>
 #include <unistd.h>
 
-#if __has_include(<xcb/xcb.h>)
+#ifdef QUILLMERE_HAVE_XCB
 #include <xcb/xcb.h>
-#define QMBENCH_HAVE_XCB 1
 #endif
 
 namespace Bench {
@@ -187,7 +186,7 @@ bool PaintCounter::eventFilter(QObject *watched, QEvent *event)
 
 bool WarpPointer(QPoint screen)
 {
-#ifdef QMBENCH_HAVE_XCB
+#ifdef QUILLMERE_HAVE_XCB
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *conn = x11 ? x11->connection() : nullptr;
     if (!conn)

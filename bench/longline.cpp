@@ -3,6 +3,8 @@
 // one line of --chars characters in, places the caret at its end and types --keys characters,
 // each key processed to completion with the repaint it causes. Prints key=value lines:
 //   editor_ms_per_key=..  comments_ms_per_key=..
+#include "editor.h"
+#include "program.h"
 #include "unit1.h"
 
 #include <QApplication>
@@ -58,12 +60,7 @@ int main(int argc, char *argv[])
             keys = std::atoi(argv[i + 1]);
     }
     QApplication qtApp(argc, argv);
-    Unit1::Initialize();
-    TLinePKG::Initialize();
-    TApplication app;
-    Application = &app;
-    Application->Initialize();
-    Application->CreateForm(Form1);
+    const Program program;
     Form1->ShowAsDesigned();
     // Both boxes in view: the editor's place lies far to the right of the start view.
     Form1->pnlWorkspace->SetBounds(-1600, -10, Form1->pnlWorkspace->Width(),
@@ -88,8 +85,5 @@ int main(int argc, char *argv[])
         chars, keys);
     std::printf("chars=%d\nkeys=%d\neditor_ms_per_key=%.2f\ncomments_ms_per_key=%.2f\n", chars,
                 keys, e, c);
-    Unit1::Finalize();
-    Application->DestroyForms();
-    Application = nullptr;
     return 0;
 }

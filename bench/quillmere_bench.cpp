@@ -1,5 +1,6 @@
-// Quillmere's benchmark: builds the main window exactly as app/main.cpp does and measures it
-// from inside the process. Modes (one per run, figures printed as key=value lines):
+// Quillmere's benchmark: builds the main window with the program's own start-up sequence
+// (app/program.h) and measures it from inside the process. Modes (one per run, figures printed as
+// key=value lines):
 //   startup            prints the monotonic time of the first painted frame, then quits
 //   steps [--steps N] [--hide-minimap]
 //                      N pan steps driven by hand with the pointer placed in-process, each
@@ -15,6 +16,7 @@
 #include "benchcommon.h"
 
 #include "mouse.h"
+#include "program.h"
 #include "unit1.h"
 
 #include <QApplication>
@@ -28,32 +30,6 @@
 using namespace Bench;
 
 namespace {
-
-// The program's start-up and shutdown, as app/main.cpp runs them.
-class Program {
-public:
-    Program()
-    {
-        Unit1::Initialize();
-        TLinePKG::Initialize();
-        Application = &app_;
-        Application->SetTitle(QStringLiteral("Quillmere"));
-        Application->Initialize();
-        Application->CreateForm(Form1);
-    }
-    ~Program()
-    {
-        Unit1::Finalize();
-        Application->DestroyForms();
-        Application = nullptr;
-        Form1 = nullptr;
-    }
-    Program(const Program &) = delete;
-    Program &operator=(const Program &) = delete;
-
-private:
-    TApplication app_;
-};
 
 // Where the pan code sees the pointer at the viewport's left or right column.
 QPoint EdgePoint(bool right)
@@ -93,7 +69,6 @@ double Median(std::vector<double> v)
 int Startup(int argc, char **argv)
 {
     QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quillmere"));
     Program program;
     FirstFrameProbe probe(Form1, [] {
         Report("frame_ns", static_cast<long long>(MonotonicNs()));
@@ -102,7 +77,7 @@ int Startup(int argc, char **argv)
         Report("hwm_kb", static_cast<long long>(PeakRssKb()));
         Application->Terminate();
     });
-    return Application->Run();
+    return program.Run();
 }
 
 int Steps(int argc, char **argv)
@@ -111,7 +86,6 @@ int Steps(int argc, char **argv)
     const bool hideMinimap = HasArg(argc, argv, "--hide-minimap");
 
     QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quillmere"));
     std::optional<QPoint> pointer;
     Mouse::SetCursorProvider([&] { return pointer; });
     Program program;
@@ -196,7 +170,6 @@ int Session(int argc, char **argv)
     const int edgeTrials = IntArg(argc, argv, "--edge-trials", 0);
 
     QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quillmere"));
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fputs("quillmere-bench: session needs an X display (it moves the real pointer)\n",
                    stderr);

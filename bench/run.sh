@@ -21,24 +21,18 @@ fi
 
 out=${BENCH_KEEP:-$(mktemp -d)}
 mkdir -p "$out"
-xvfb=""
+xvfb_pid=""
 cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   [ -z "${BENCH_KEEP:-}" ] && rm -rf "$out"
   return 0
 }
 trap cleanup EXIT
 
-# A display of our own: Xvfb picks a free number and writes it to the fd we give it.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-[ -s "$out/display" ] || { echo "bench: Xvfb did not start" >&2; cat "$out/xvfb.log" >&2; exit 1; }
-DISPLAY=":$(head -1 "$out/display")"
-export DISPLAY
-export QT_QPA_PLATFORM=xcb QT_HASH_SEED=0 QMBENCH_XVFB_PID=$xvfb
-export XDG_RUNTIME_DIR="$out/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A display of our own.
+source scripts/xvfb.sh
+start_xvfb "$screen" "$out" || { echo "bench: Xvfb did not start" >&2; exit 1; }
+export QT_HASH_SEED=0 QMBENCH_XVFB_PID=$xvfb_pid
 unset WAYLAND_DISPLAY QT_NO_FAST_MOVE
 
 # get FILE KEY: the value of the last KEY= line of FILE.

@@ -28,18 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# -displayfd lets Xvfb pick a free display, so this can run beside other X servers.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "memcheck: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source scripts/xvfb.sh
+start_xvfb 1280x800x24 "$work" || { echo "memcheck: Xvfb did not start" >&2; exit 1; }
 
 # Start away from the screen edges, so the first ticks pan nothing.
 xdotool mousemove 640 400

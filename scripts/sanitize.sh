@@ -13,7 +13,7 @@ cmake --build --preset asan --parallel "${SANITIZE_JOBS:-2}"
 # Every test's whole output goes to the log, so reports from passing tests are seen too.
 log=build/asan/sanitize-ctest.log
 status=0
-ctest --preset asan -V "$@" >"$log" 2>&1 || status=$?
+bash scripts/ctest.sh --preset asan -V "$@" >"$log" 2>&1 || status=$?
 grep -E '^ *[0-9]+/[0-9]+ Test +#|% tests passed|Total Test time' "$log" || true
 if grep -nE "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer)" "$log"; then
   echo "sanitize: sanitizer reports found" >&2

@@ -16,4 +16,4 @@ bash scripts/sanitize.sh
 echo "== valgrind memcheck"
 bash scripts/memcheck.sh
 echo "== tests"
-ctest --preset default
+bash scripts/ctest.sh --preset default

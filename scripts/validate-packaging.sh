@@ -17,11 +17,8 @@ if [ ${#need[@]} -gt 0 ]; then
     echo "validate-packaging: missing ${need[*]}; skipping" >&2
     exit 77
   fi
-  echo "Installing: ${need[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
+  source "$root/scripts/apt.sh"
+  apt_install "${need[@]}"
 fi
 
 status=0

@@ -2,7 +2,10 @@
 // A fresh main window for each test, built the way the program builds it, with the pointer
 // placed by the test instead of read from a screen.
 
+#include "editor.h"
+#include "line.h"
 #include "mouse.h"
+#include "program.h"
 #include "unit1.h"
 
 #include <QApplication>
@@ -10,18 +13,24 @@
 #include <memory>
 #include <optional>
 
+// A point of a control's client area (inside its frame), in the control's own coordinates.
+inline QPoint ClientToOwn(const TControl *c, QPoint p)
+{
+    const QMargins inset = c->ClientInset();
+    return p + QPoint(inset.left(), inset.top());
+}
+// A point of a control's client area, as a point of its window.
+inline QPoint ClientToWindow(const TControl *c, QPoint p)
+{
+    return c->Widget()->mapTo(c->Widget()->window(), ClientToOwn(c, p));
+}
+
 class FormFixture {
 public:
     explicit FormFixture(bool show = true)
     {
-        Unit1::Initialize();
-        TLinePKG::Initialize();
         Mouse::SetCursorProvider([this] { return pointer; });
-        app = std::make_unique<TApplication>();
-        Application = app.get();
-        Application->SetTitle(QStringLiteral("Quillmere"));
-        Application->Initialize();
-        Application->CreateForm(Form1);
+        program = std::make_unique<Program>();
         form = Form1;
         if (show) {
             form->ShowAsDesigned();
@@ -31,10 +40,7 @@ public:
     }
     ~FormFixture()
     {
-        Unit1::Finalize();
-        Application->DestroyForms();
-        Application = nullptr;
-        Form1 = nullptr;
+        program.reset();
         Mouse::SetCursorProvider({});
     }
     FormFixture(const FormFixture &) = delete;
@@ -57,7 +63,7 @@ public:
     }
 
     std::optional<QPoint> pointer = QPoint(600, 300);
-    std::unique_ptr<TApplication> app;
+    std::unique_ptr<Program> program;
     TForm1 *form = nullptr;
 };
 
@@ -69,11 +75,7 @@ public:
     explicit PointerDriver(FormFixture &f) : f_(f) {}
 
     // A point of the workspace's client area, as a point of the window.
-    QPoint WorkspaceToWindow(QPoint ws) const
-    {
-        const QMargins inset = f_.form->pnlWorkspace->ClientInset();
-        return f_.form->pnlWorkspace->mapTo(f_.form, ws + QPoint(inset.left(), inset.top()));
-    }
+    QPoint WorkspaceToWindow(QPoint ws) const { return ClientToWindow(f_.form->pnlWorkspace, ws); }
     void MoveTo(QPoint ws) { MoveToWindow(WorkspaceToWindow(ws)); }
     void MoveToWindow(QPoint windowPos)
     {

@@ -60,6 +60,8 @@ void TestAccessibility::namesInTheTree_data()
         << "Mouse over TIterator to show properties\nClick to keep displaying when mouse leaves.";
     QTest::newRow("status line") << "lblMsg" << int(QAccessible::StatusBar)
                                  << "Press 'Esc' to quit.";
+    QTest::newRow("connector line") << "Line1" << int(QAccessible::Separator) << "";
+    QTest::newRow("frame") << "Bevel4" << int(QAccessible::Separator) << "";
     QTest::newRow("interfaced class")
         << "imgClassDisconnected" << int(QAccessible::Graphic) << "Interfaced class";
 }
@@ -108,13 +110,23 @@ void TestAccessibility::pressActionClicks()
     FormFixture f;
     ZoomLevel = 2;
     f.form->ApplyZoomLevel(2);
-    QAccessibleInterface *sign = QAccessible::queryAccessibleInterface(f.form->imgWin32);
-    QVERIFY(sign->actionInterface());
-    sign->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    const auto press = [](QWidget *w) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    press(f.form->imgWin32);
     QVERIFY(ShowMacVariant);
-    // A hidden control cannot be pressed, by a pointer or by assistive technology.
-    sign->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(ShowMacVariant);
+    QVERIFY(f.form->imgMac->Visible());
+    // A hidden control cannot be pressed, by a pointer or by assistive technology: the code
+    // editor's label, hidden one level down, must not open the editor for when it comes back.
+    ZoomLevel = 1;
+    f.form->ApplyZoomLevel(1);
+    QVERIFY(!f.form->lblMethod5->Visible());
+    press(f.form->lblMethod5);
+    ZoomLevel = 2;
+    f.form->ApplyZoomLevel(2);
+    QVERIFY(!f.form->mmoCodeWindow->Visible());
 }
 
 void TestAccessibility::statusMessageAnnounced()

@@ -1,6 +1,7 @@
 // The window built from the built-in layout: its components, bindings, captions, fonts,
 // stacking and start-up look.
 #include "formfixture.h"
+#include "resources/form1_layout.h"
 
 #include <QFontInfo>
 
@@ -207,8 +208,7 @@ void TestLayout::minimapStacking()
     FormFixture f;
     f.SetWindowSize({1216, 679});
     const auto at = [&](QPoint p) {
-        const QMargins m = f.form->pnlMiniMap->ClientInset();
-        QWidget *w = f.form->pnlMiniMap->childAt(p + QPoint(m.left(), m.top()));
+        QWidget *w = f.form->pnlMiniMap->childAt(ClientToOwn(f.form->pnlMiniMap, p));
         return TControl::ControlOf(w)->Name();
     };
     QCOMPARE(at({20, 8}), QStringLiteral("bvlViewer")); // the marker covers "Iterators"
@@ -333,8 +333,7 @@ void TestLayout::stretchedPictures()
     // The marker, stretched to 138 x 102, lets the minimap's green show through.
     QCOMPARE(f.form->bvlViewer->size(), QSize(138, 102));
     const QImage panel = f.form->pnlMiniMap->grab().toImage();
-    const QMargins m = f.form->pnlMiniMap->ClientInset();
-    const QRgb underMarker = panel.pixel(QPoint(20, 30) + QPoint(m.left(), m.top()));
+    const QRgb underMarker = panel.pixel(ClientToOwn(f.form->pnlMiniMap, {20, 30}));
     QVERIFY2(qGreen(underMarker) > 200 && qRed(underMarker) < 120,
              qPrintable(QColor(underMarker).name()));
 }

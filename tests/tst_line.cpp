@@ -2,7 +2,7 @@
 #include "forms.h"
 #include "line.h"
 #include "pictures.h"
-#include "unit1.h"
+#include "resources/form1_layout.h"
 
 #include <QImage>
 #include <QPainter>

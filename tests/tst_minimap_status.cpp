@@ -5,11 +5,7 @@ namespace {
 QPoint Marker(TForm1 *f) { return {f->bvlViewer->Left(), f->bvlViewer->Top()}; }
 
 // A point of the minimap panel's client area, as a point of the window.
-QPoint PanelToWindow(TForm1 *f, QPoint p)
-{
-    const QMargins inset = f->pnlMiniMap->ClientInset();
-    return f->pnlMiniMap->mapTo(f, p + QPoint(inset.left(), inset.top()));
-}
+QPoint PanelToWindow(TForm1 *f, QPoint p) { return ClientToWindow(f->pnlMiniMap, p); }
 
 constexpr QSize kDesignedWindow(1216, 679); // minimap panel 284 x 176
 } // namespace
@@ -17,6 +13,8 @@ constexpr QSize kDesignedWindow(1216, 679); // minimap panel 284 x 176
 class TestMinimapStatus : public QObject {
     Q_OBJECT
 private slots:
+    void geometry_data();
+    void geometry();
     void markerFromOffset_data();
     void markerFromOffset();
     void clickJumps_data();
@@ -32,6 +30,31 @@ private slots:
     void emptyTextStillRuns();
     void postAfterClose();
 };
+
+// The conversions alone, on the worked examples for the designed 284 x 176 panel.
+void TestMinimapStatus::geometry_data()
+{
+    QTest::addColumn<bool>("toOffset"); // marker -> offset, else offset -> marker
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("start offset") << false << QPoint(-10, -10) << QPoint(1, 1);
+    QTest::newRow("marker centred on (100, 80)") << true << QPoint(31, 29) << QPoint(-212, -187);
+    QTest::newRow("its offset, marker back") << false << QPoint(-212, -187) << QPoint(30, 28);
+    QTest::newRow("marker centred on (10, 10)") << true << QPoint(-59, -41) << QPoint(404, 264);
+    QTest::newRow("positive offset") << false << QPoint(404, 264) << QPoint(-58, -40);
+    QTest::newRow("far corner") << false << QPoint(-1890, -1150) << QPoint(275, 177);
+}
+
+void TestMinimapStatus::geometry()
+{
+    QFETCH(bool, toOffset);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    const QSize panel(284, 176), workspace(3114, 1820);
+    QCOMPARE(toOffset ? OffsetFromMarker(from, panel, workspace)
+                      : MarkerFromOffset(from, panel, workspace),
+             to);
+}
 
 void TestMinimapStatus::markerFromOffset_data()
 {

@@ -12,6 +12,7 @@ private slots:
     void escEndsOnlyFromBoundControls_data();
     void escEndsOnlyFromBoundControls();
     void focusAtStartTakesEsc();
+    void tabFollowsTabOrder();
     void workspaceClickDoesNothing();
     void hiddenControlGivesFocusToForm_data();
     void hiddenControlGivesFocusToForm();
@@ -39,7 +40,6 @@ void TestShell::startState()
     QCOMPARE(f.form->lblMsg->geometry(), QRect(0, f.form->height() - 14, f.form->width(), 14));
     QVERIFY(f.form->tmrPan->Enabled());
     QCOMPARE(f.form->tmrPan->Interval(), 1);
-    QVERIFY(f.form->pnlWorkspace->DoubleBuffered && f.form->pnlMiniMap->DoubleBuffered);
     QVERIFY(f.form->pnlWorkspace->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
@@ -78,6 +78,27 @@ void TestShell::focusAtStartTakesEsc()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.form->Button1));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(Application->Terminated());
+}
+
+void TestShell::tabFollowsTabOrder()
+{
+    FormFixture f;
+    // Everything that takes focus on show: the top zoom level with its editor, and the
+    // description.
+    ZoomLevel = 2;
+    CodeWindowWanted = true;
+    f.form->ApplyZoomLevel(2);
+    f.form->ShowClassHighlight();
+    QList<QWidget *> stops;
+    QWidget *w = f.form->mmoCodeWindow;
+    do {
+        if (TControl::FromWidget(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible())
+            stops << w;
+        w = w->nextInFocusChain();
+    } while (w != f.form->mmoCodeWindow);
+    const QList<QWidget *> expected{f.form->mmoCodeWindow, f.form->mmoComments, f.form->Button1,
+                                    f.form->Button2};
+    QCOMPARE(stops, expected);
 }
 
 void TestShell::workspaceClickDoesNothing()

@@ -154,10 +154,8 @@ void TestSoak::longSession()
     // The view really travelled: at every edge stop it moves until the workspace's limit.
     QVERIFY2(moves > kPanTicks / 10,
              qPrintable(QStringLiteral("the view moved on %1 ticks").arg(moves)));
-    const long double mW = form->pnlMiniMap->Width(), mH = form->pnlMiniMap->Height();
-    const long double wW = form->pnlWorkspace->Width(), wH = form->pnlWorkspace->Height();
     QCOMPARE(QPoint(form->bvlViewer->Left(), form->bvlViewer->Top()),
-             QPoint(int(mW / wW * -f.Offset().x() * 1.6L), int(mH / wH * -f.Offset().y() * 1.6L)));
+             MarkerFromOffset(f.Offset(), form->pnlMiniMap->size(), form->pnlWorkspace->size()));
     QVERIFY2(
         after == before,
         qPrintable(

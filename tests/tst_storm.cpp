@@ -407,10 +407,9 @@ private:
         if (form_->pnlMiniMap->Width() > 0) {
             // The offset that puts the centre a third of the way into the window, read back
             // through the marker's scale into a point of the minimap.
-            const long double mW = form_->pnlMiniMap->Width(), mH = form_->pnlMiniMap->Height();
-            const long double wW = form_->pnlWorkspace->Width(), wH = form_->pnlWorkspace->Height();
-            const long double left = c.x() - W() / 3, top = c.y() - H() / 3;
-            const QPoint marker(int(mW / wW * left * 1.6L), int(mH / wH * top * 1.6L));
+            const QPoint marker =
+                MarkerFromOffset(-(c - QPoint(W() / 3, H() / 3)), form_->pnlMiniMap->size(),
+                                 form_->pnlWorkspace->size());
             const QPoint p =
                 marker + QPoint(form_->bvlViewer->Width() / 2, form_->bvlViewer->Height() / 2);
             const QPoint clamped(std::clamp(p.x(), 0, form_->pnlMiniMap->ClientWidth() - 1),
@@ -479,11 +478,7 @@ private:
 
     static constexpr int kMargin = 30;
     QPoint Centre(QWidget *w) const { return w->mapTo(form_, w->rect().center()); }
-    QPoint MiniMapToWindow(QPoint p) const
-    {
-        const QMargins m = form_->pnlMiniMap->ClientInset();
-        return form_->pnlMiniMap->mapTo(form_, p + QPoint(m.left(), m.top()));
-    }
+    QPoint MiniMapToWindow(QPoint p) const { return ClientToWindow(form_->pnlMiniMap, p); }
     bool UnderMinimap(QPoint p) const
     {
         return form_->pnlMiniMap->geometry()
@@ -668,10 +663,8 @@ private:
                    "view moved by something other than a pan tick or a minimap click");
         }
         offset_ = offset;
-        const long double mW = f->pnlMiniMap->Width(), mH = f->pnlMiniMap->Height();
-        const long double wW = f->pnlWorkspace->Width(), wH = f->pnlWorkspace->Height();
-        const QPoint marker(int((mW / wW) * (-offset.x()) * 1.6L),
-                            int((mH / wH) * (-offset.y()) * 1.6L));
+        const QPoint marker =
+            MarkerFromOffset(offset, f->pnlMiniMap->size(), f->pnlWorkspace->size());
         if (QPoint(f->bvlViewer->Left(), f->bvlViewer->Top()) != marker)
             Fail(QStringLiteral("marker at %1,%2 but the offset %3,%4 puts it at %5,%6")
                      .arg(f->bvlViewer->Left())

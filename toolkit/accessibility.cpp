@@ -44,8 +44,9 @@ QAccessibleInterface *Factory(const QString &, QObject *o)
                                                          : QAccessible::StaticText);
     if (auto *img = qobject_cast<TImage *>(w))
         return new ControlAccessible(w, img->OnClick ? QAccessible::Button : QAccessible::Graphic);
-    if (qobject_cast<TBevel *>(w) || (w && w->inherits("TLine")))
-        return new ControlAccessible(w, QAccessible::Separator);
+    auto *c = w ? TControl::FromWidget(w) : nullptr;
+    if (c && c->AccessibleRole() != QAccessible::NoRole)
+        return new ControlAccessible(w, c->AccessibleRole());
     return nullptr;
 }
 } // namespace

@@ -5,11 +5,10 @@
 // not travel to parent controls, and pointer enter/leave delivered from the event loop.
 
 #include "graphics.h"
-#include "wakerules.h"
 
+#include <QAccessible>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStaticText>
 #include <QStringList>
@@ -101,6 +100,13 @@ public:
     void RealignChildren();
     // Masks off the part of the control that lies outside its parent's client area.
     void ClipToParent();
+
+    // How far a client-aligned child stays inside this control's client area on every side.
+    virtual int AlignedChildInset() const { return 0; }
+
+    // The role assistive technology reads the control as, for controls whose role does not
+    // follow from their toolkit class; NoRole leaves the choice to the toolkit.
+    virtual QAccessible::Role AccessibleRole() const { return QAccessible::NoRole; }
 
 protected:
     // Shared by the Qt event overrides of the control classes.
@@ -206,6 +212,7 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Separator; }
 
 protected:
     void Paint() override;
@@ -217,9 +224,6 @@ class TWinControl : public QWidget, public TControl {
 public:
     explicit TWinControl(QWidget *parent);
     void SetColor(TColor c) override;
-    // Qt paints every widget into the window's back buffer and copies it to the screen in one
-    // operation, so this is always in effect; the flag records what the form asked for.
-    bool DoubleBuffered = false;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -238,6 +242,7 @@ public:
     QMargins ClientInset() const override;
     // Aligned children sit inside the panel's one-pixel raised bevel.
     static constexpr int kBevelWidth = 1;
+    int AlignedChildInset() const override { return kBevelWidth; }
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -282,39 +287,4 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
-};
-
-// Keeps pointer enter and leave for the form's controls coming from real pointer events, as
-// the form's handlers expect: the control under the pointer is found at each pointer event,
-// leave goes to the previous control before enter goes to the new one, and nothing is
-// delivered from inside Show or Hide. While a button is held the pressed control keeps the
-// pointer; on release the control under the pointer is found again.
-class TPointerTracker : public QObject {
-    Q_OBJECT
-public:
-    explicit TPointerTracker(QWidget *root);
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    QWidget *Hot() const { return hot_; }
-    // A control moved: what lies under a resting pointer may have changed. The control under
-    // it is found again from the event loop, once for any number of moves.
-    void ControlsMoved();
-    // The tracker of the window that holds w, if that window has one.
-    static TPointerTracker *Of(QWidget *w);
-    // What the pointer events and control moves say about the pointer polls' ticks.
-    const TPointerWakeRules &WakeRules() const { return wakeRules_; }
-
-signals:
-    // The rules may ask for ticks at every frame again.
-    void Woken();
-
-private:
-    QWidget *ControlAt(const QPoint &windowPos) const;
-    void Retarget(QWidget *w);
-    QWidget *root_;
-    QPointer<QWidget> hot_;
-    bool captured_ = false;
-    bool inWindow_ = false;
-    bool refreshPending_ = false;
-    QPoint lastPos_;
-    TPointerWakeRules wakeRules_;
 };

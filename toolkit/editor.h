@@ -13,11 +13,6 @@ public:
     void SetIdentifierColor(TColor c) { setColor(ColorToQColor(c), Identifier); }
     void SetKeywordColor(TColor c) { setColor(ColorToQColor(c), Keyword); }
     void SetSymbolColor(TColor c) { setColor(ColorToQColor(c), Operator); }
-    // QScintilla's Pascal lexer has no switch for nested comments; the flag is kept so the
-    // layout reads the same, and does not change the colouring.
-    bool NestedComments = false;
-    // Stored as off in the layout; it does not stop the highlighter from colouring.
-    bool Enabled = true;
 };
 
 class TSynMemo : public QsciScintilla, public TControl {

@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "mouse.h"
+#include "pointertracker.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class TPointerTracker;
+
 // The platform's timer: it delivers at most one tick per screen frame, however short the
 // interval asked for, as the desktop this program was designed on did. Longer intervals are
 // kept as asked.

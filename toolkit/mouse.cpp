@@ -8,7 +8,7 @@
 #include <QWindow>
 #include <cmath>
 
-#if __has_include(<xcb/xcb.h>)
+#ifdef QUILLMERE_HAVE_XCB
 #include <xcb/xcb.h>
 #define QUILLMERE_HAVE_XCB 1
 #endif

@@ -1,8 +1,12 @@
 // The built-in layout of TForm1: every component of the window, one line each, in creation
 // order (which is also the stacking order among siblings), depth first. Each line binds a
 // member of TForm1 and names its handlers as member functions, so the compiler checks both.
-#include "unit1.h"
+#include "form1_layout.h"
 
+#include "editor.h"
+#include "line.h"
+
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -15,6 +19,11 @@ using MouseMove = void (F::*)(TObject *, TShiftState, int, int);
 enum class Host { None, Form, Base, Workspace, MiniMap };
 enum class FontKind { Default, Keyword, Member, MemberUnderlined, Comment, Code };
 
+// What the program reads of each component. The designed layout holds a few more values with
+// no counterpart in Qt, left out here: double buffering (Qt paints every widget through the
+// window's back buffer anyway), and the highlighter's nested comments and its disabled flag
+// (QScintilla's Pascal lexer has no such switch, and the designed program colours the code
+// even with the highlighter marked disabled).
 struct Rec {
     const char *name = nullptr;
     Host parent = Host::None;
@@ -91,7 +100,7 @@ struct Rec {
         direction = d;
         return *this;
     }
-    Rec &Width(int w)
+    Rec &PenWidth(int w)
     {
         lineWidth = w;
         return *this;
@@ -253,13 +262,13 @@ const Rec kLayout[] = {
         .Says("Workspace", "The class diagram. Push the pointer against a screen edge to move the view."),
     C(Bevel6, Workspace).At(1637, 28, 783, 676),
     C(Bevel2, Workspace).At(2503, 229, 579, 354),
-    C(Line32, Workspace).At(1520, 1308, 61, 118).Dir(drUpDown).Width(1),
-    C(Line31, Workspace).At(1621, 841, 61, 83).Dir(drUpDown).Width(1),
-    C(Line27, Workspace).At(1798, 838, 61, 281).Dir(drUpDown).Width(1),
-    C(Line24, Workspace).At(1312, 312, 62, 117).Dir(drUpDown).Width(1),
+    C(Line32, Workspace).At(1520, 1308, 61, 118).Dir(drUpDown).PenWidth(1),
+    C(Line31, Workspace).At(1621, 841, 61, 83).Dir(drUpDown).PenWidth(1),
+    C(Line27, Workspace).At(1798, 838, 61, 281).Dir(drUpDown).PenWidth(1),
+    C(Line24, Workspace).At(1312, 312, 62, 117).Dir(drUpDown).PenWidth(1),
     C(Bevel3, Workspace).At(190, 968, 728, 498),
-    C(Line18, Workspace).At(337, 1128, 62, 96).Dir(drUpDown).Width(1),
-    C(Line17, Workspace).At(777, 1128, 62, 113).Dir(drUpDown).Width(1),
+    C(Line18, Workspace).At(337, 1128, 62, 96).Dir(drUpDown).PenWidth(1),
+    C(Line17, Workspace).At(777, 1128, 62, 113).Dir(drUpDown).PenWidth(1),
     C(Bevel1, Workspace).At(86, 104, 536, 498),
     C(imgClassLarge, Workspace).At(1982, 47, 370, 422).Pic("class-large")
         .Says("Zoomed class, level 2"),
@@ -358,42 +367,42 @@ const Rec kLayout[] = {
         .Says("TIterator class, highlighted", kIteratorHint),
     C(Label4, Workspace).At(91, 48, 212, 27).Caption(kLabel4Caption),
     C(Label5, Workspace).At(1674, 303, 267, 53).Caption(kLabel5Caption).Color(clWindow),
-    C(Line1, Workspace).At(174, 192, 192, 25).Width(1),
-    C(Line2, Workspace).At(397, 502, 138, 5).Width(1),
-    C(Line3, Workspace).At(366, 1128, 448, 5).Width(1),
-    C(Line4, Workspace).At(300, 1219, 152, 5).Width(1),
-    C(Line5, Workspace).At(1845, 1338, 242, 3).Width(1),
-    C(Line6, Workspace).At(2005, 1556, 172, 5).Width(1),
-    C(Line7, Workspace).At(1915, 1657, 185, 5).Width(1),
-    C(Line8, Workspace).At(1650, 839, 182, 4).Width(1),
-    C(Line9, Workspace).At(1571, 922, 151, 2).Width(1),
-    C(Line10, Workspace).At(1274, 427, 150, 3).Width(1),
-    C(Line11, Workspace).At(278, 203, 174, 22).Dir(drUpDown).Width(1),
-    C(Line12, Workspace).At(190, 195, 164, 29).Dir(drUpDown).Width(1),
-    C(Line13, Workspace).At(94, 203, 164, 24).Dir(drUpDown).Width(1),
-    C(Line14, Workspace).At(382, 492, 164, 14).Dir(drUpDown).Width(1),
-    C(Line15, Workspace).At(454, 504, 164, 9).Dir(drUpDown).Width(1),
-    C(Line16, Workspace).At(318, 504, 164, 9).Dir(drUpDown).Width(1),
-    C(Line19, Workspace).At(270, 1222, 62, 19).Dir(drUpDown).Width(1),
-    C(Line20, Workspace).At(420, 1222, 62, 19).Dir(drUpDown).Width(1),
-    C(Line21, Workspace).At(593, 1112, 62, 21).Dir(drUpDown).Width(1),
-    C(Line22, Workspace).At(510, 1128, 62, 19).Dir(drUpDown).Width(1),
-    C(Line23, Workspace).At(663, 1130, 62, 19).Dir(drUpDown).Width(1),
-    C(Line25, Workspace).At(1393, 429, 62, 21).Dir(drUpDown).Width(1),
-    C(Line26, Workspace).At(1246, 428, 62, 21).Dir(drUpDown).Width(1),
-    C(Line28, Workspace).At(1714, 825, 61, 16).Dir(drUpDown).Width(1),
-    C(Line29, Workspace).At(1542, 922, 61, 24).Dir(drUpDown).Width(1),
-    C(Line30, Workspace).At(1690, 922, 61, 24).Dir(drUpDown).Width(1),
-    C(Line33, Workspace).At(1816, 1340, 61, 29).Dir(drUpDown).Width(1),
-    C(Line34, Workspace).At(2056, 1340, 61, 29).Dir(drUpDown).Width(1),
-    C(Line35, Workspace).At(1935, 1307, 61, 62).Dir(drUpDown).Width(1),
-    C(Line36, Workspace).At(2058, 1418, 61, 62).Dir(drUpDown).Width(1),
-    C(Line37, Workspace).At(1976, 1625, 61, 57).Dir(drUpDown).Width(1),
-    C(Line38, Workspace).At(1886, 1659, 61, 24).Dir(drUpDown).Width(1),
-    C(Line39, Workspace).At(2068, 1660, 61, 24).Dir(drUpDown).Width(1),
-    C(Line40, Workspace).At(1976, 1556, 61, 20).Dir(drUpDown).Width(1),
-    C(Line41, Workspace).At(2145, 1557, 61, 20).Dir(drUpDown).Width(1),
-    C(Line42, Workspace).At(2056, 1528, 61, 29).Dir(drUpDown).Width(1),
+    C(Line1, Workspace).At(174, 192, 192, 25).PenWidth(1),
+    C(Line2, Workspace).At(397, 502, 138, 5).PenWidth(1),
+    C(Line3, Workspace).At(366, 1128, 448, 5).PenWidth(1),
+    C(Line4, Workspace).At(300, 1219, 152, 5).PenWidth(1),
+    C(Line5, Workspace).At(1845, 1338, 242, 3).PenWidth(1),
+    C(Line6, Workspace).At(2005, 1556, 172, 5).PenWidth(1),
+    C(Line7, Workspace).At(1915, 1657, 185, 5).PenWidth(1),
+    C(Line8, Workspace).At(1650, 839, 182, 4).PenWidth(1),
+    C(Line9, Workspace).At(1571, 922, 151, 2).PenWidth(1),
+    C(Line10, Workspace).At(1274, 427, 150, 3).PenWidth(1),
+    C(Line11, Workspace).At(278, 203, 174, 22).Dir(drUpDown).PenWidth(1),
+    C(Line12, Workspace).At(190, 195, 164, 29).Dir(drUpDown).PenWidth(1),
+    C(Line13, Workspace).At(94, 203, 164, 24).Dir(drUpDown).PenWidth(1),
+    C(Line14, Workspace).At(382, 492, 164, 14).Dir(drUpDown).PenWidth(1),
+    C(Line15, Workspace).At(454, 504, 164, 9).Dir(drUpDown).PenWidth(1),
+    C(Line16, Workspace).At(318, 504, 164, 9).Dir(drUpDown).PenWidth(1),
+    C(Line19, Workspace).At(270, 1222, 62, 19).Dir(drUpDown).PenWidth(1),
+    C(Line20, Workspace).At(420, 1222, 62, 19).Dir(drUpDown).PenWidth(1),
+    C(Line21, Workspace).At(593, 1112, 62, 21).Dir(drUpDown).PenWidth(1),
+    C(Line22, Workspace).At(510, 1128, 62, 19).Dir(drUpDown).PenWidth(1),
+    C(Line23, Workspace).At(663, 1130, 62, 19).Dir(drUpDown).PenWidth(1),
+    C(Line25, Workspace).At(1393, 429, 62, 21).Dir(drUpDown).PenWidth(1),
+    C(Line26, Workspace).At(1246, 428, 62, 21).Dir(drUpDown).PenWidth(1),
+    C(Line28, Workspace).At(1714, 825, 61, 16).Dir(drUpDown).PenWidth(1),
+    C(Line29, Workspace).At(1542, 922, 61, 24).Dir(drUpDown).PenWidth(1),
+    C(Line30, Workspace).At(1690, 922, 61, 24).Dir(drUpDown).PenWidth(1),
+    C(Line33, Workspace).At(1816, 1340, 61, 29).Dir(drUpDown).PenWidth(1),
+    C(Line34, Workspace).At(2056, 1340, 61, 29).Dir(drUpDown).PenWidth(1),
+    C(Line35, Workspace).At(1935, 1307, 61, 62).Dir(drUpDown).PenWidth(1),
+    C(Line36, Workspace).At(2058, 1418, 61, 62).Dir(drUpDown).PenWidth(1),
+    C(Line37, Workspace).At(1976, 1625, 61, 57).Dir(drUpDown).PenWidth(1),
+    C(Line38, Workspace).At(1886, 1659, 61, 24).Dir(drUpDown).PenWidth(1),
+    C(Line39, Workspace).At(2068, 1660, 61, 24).Dir(drUpDown).PenWidth(1),
+    C(Line40, Workspace).At(1976, 1556, 61, 20).Dir(drUpDown).PenWidth(1),
+    C(Line41, Workspace).At(2145, 1557, 61, 20).Dir(drUpDown).PenWidth(1),
+    C(Line42, Workspace).At(2056, 1528, 61, 29).Dir(drUpDown).PenWidth(1),
     C(Bevel4, Workspace).At(1438, 744, 867, 1031),
     C(Bevel5, Workspace).At(918, 232, 595, 320),
     C(Label6, Workspace).At(918, 213, 58, 14).Caption("FileHandling"),
@@ -566,8 +575,6 @@ void ApplyKind(const Rec &r, QObject *o)
         syn->SetIdentifierColor(clBlue);
         syn->SetKeywordColor(clNavy);
         syn->SetSymbolColor(clRed);
-        syn->NestedComments = true;
-        syn->Enabled = false;
     }
 }
 
@@ -636,17 +643,26 @@ void LoadForm1Layout(TForm &base)
     // References between components, once all exist.
     form.mmoCodeWindow->SetHighlighter(form.SynFreePascalSyn1);
 
-    // Windowed controls lie above the graphic controls of the same parent, in creation order.
     for (QWidget *host :
          {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.pnlBase),
           static_cast<QWidget *>(form.pnlWorkspace), static_cast<QWidget *>(form.pnlMiniMap)}) {
+        // Windowed controls lie above the graphic controls of the same parent, in creation
+        // order.
         const QObjectList children = host->children(); // raise() reorders the live list
+        std::vector<TControl *> tabStops;
         for (QObject *child : children) {
             if (IsWindowed(child))
                 static_cast<QWidget *>(child)->raise();
+            auto *w = qobject_cast<QWidget *>(child);
+            if (auto *c = w ? TControl::FromWidget(w) : nullptr; c && c->TabOrder >= 0)
+                tabStops.push_back(c);
         }
+        // Tab walks each parent's controls in their tab order. Qt leaves controls that take no
+        // focus (the panels) out of the chain by itself.
+        std::stable_sort(
+            tabStops.begin(), tabStops.end(),
+            [](const TControl *a, const TControl *b) { return a->TabOrder < b->TabOrder; });
+        for (size_t i = 1; i < tabStops.size(); ++i)
+            QWidget::setTabOrder(tabStops[i - 1]->Widget(), tabStops[i]->Widget());
     }
-    QWidget::setTabOrder(form.mmoCodeWindow, form.mmoComments);
-    QWidget::setTabOrder(form.mmoComments, form.Button1);
-    QWidget::setTabOrder(form.Button1, form.Button2);
 }

@@ -24,6 +24,8 @@ public:
     void SetLineColour(TColor c);
     int LineWidth() const { return Canvas.Pen.Width(); }
     void SetLineWidth(int w);
+    // A connector reads as a separator: it carries no text and takes no action.
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Separator; }
 
 protected:
     void Paint() override;

@@ -3,6 +3,8 @@
 // pixels through different servers.
 #pragma once
 
+#include "minimap.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
@@ -60,16 +62,9 @@ struct MinimapJump {
 // scaled from it, and the marker placed again from the (truncated) offset.
 inline MinimapJump JumpFor(QPoint client)
 {
-    const long double mW = kMiniMap.width(), mH = kMiniMap.height();
-    const long double wW = kWorkspace.width(), wH = kWorkspace.height();
-    const long double scale = 1.6L;
-    const long double markerLeft = client.x() - kMarker.width() / 2;
-    const long double markerTop = client.y() - kMarker.height() / 2;
-    const int left = -static_cast<int>((markerLeft / scale) / (mW / wW));
-    const int top = -static_cast<int>((markerTop / scale) / (mH / wH));
-    return {{left, top},
-            {static_cast<int>((mW / wW) * (-left) * scale),
-             static_cast<int>((mH / wH) * (-top) * scale)}};
+    const QPoint marker = client - QPoint(kMarker.width() / 2, kMarker.height() / 2);
+    const QPoint offset = OffsetFromMarker(marker, kMiniMap.size(), kWorkspace);
+    return {offset, MarkerFromOffset(offset, kMiniMap.size(), kWorkspace)};
 }
 
 // The offset at which panning right stops.
