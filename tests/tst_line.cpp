@@ -2,7 +2,6 @@
 #include "forms.h"
 #include "line.h"
 #include "pictures.h"
-#include "resources/form1_layout.h"
 
 #include <QImage>
 #include <QPainter>
@@ -246,7 +245,6 @@ void TestLine::widthNeverBelowOne()
 
 void TestLine::lineOverPictureLeavesOtherPixels()
 {
-    InitPictureResources();
     QWidget host;
     host.resize(80, 60);
     host.setAutoFillBackground(true);

@@ -607,16 +607,8 @@ std::vector<LayoutBinding> Form1LayoutBindings()
     return bindings;
 }
 
-void InitPictureResources()
-{
-    // The pictures live in this static library; naming them here keeps the linker from
-    // dropping them.
-    Q_INIT_RESOURCE(pictures);
-}
-
 void LoadForm1Layout(TForm &base)
 {
-    InitPictureResources();
     auto &form = static_cast<F &>(base);
     form.setObjectName(QStringLiteral("Form1"));
     for (const Rec &r : kLayout) {

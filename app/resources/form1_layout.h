@@ -19,5 +19,3 @@ struct LayoutBinding {
     Handler handler;
 };
 std::vector<LayoutBinding> Form1LayoutBindings();
-// Makes the built-in pictures available before any layout is read.
-void InitPictureResources();
