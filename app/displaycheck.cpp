@@ -52,14 +52,10 @@ QByteArray DisplayFailureLine(const QByteArray &platform, const QByteArray &disp
     const QByteArray wayland =
         "Wayland display " + (waylandDisplay.isEmpty() ? QByteArray("wayland-0") : waylandDisplay);
     QByteArray name;
-    if (platform.startsWith("wayland"))
-        name = wayland;
-    else if (platform.startsWith("xcb"))
+    if (platform.startsWith("xcb"))
         name = display.isEmpty() ? QByteArray("an X display (DISPLAY is not set)") : x11;
-    else if (!display.isEmpty() && !waylandDisplay.isEmpty())
-        name = x11 + " or " + wayland;
-    else if (!display.isEmpty())
-        name = x11;
+    else if (!platform.startsWith("wayland") && !display.isEmpty())
+        name = waylandDisplay.isEmpty() ? x11 : x11 + " or " + wayland;
     else
         name = wayland;
     return "quillmere: cannot open " + name + " (is an X server or Wayland compositor running?)";

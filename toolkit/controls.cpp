@@ -265,34 +265,38 @@ bool TControl::DispatchKeyPress(QKeyEvent *e)
 // and qDrawPlainRect, drops the bottom-right corner pixel when the rectangle's top-left corner
 // lies outside the paint device: a frame scrolled partly out of view then lost its corner in
 // some repaints and kept it in others.
-static void DrawOutline(QPainter &p, const QRect &r, const QColor &c)
+static void DrawOutline(QPainter &p, const QRect &r, const QColor &c, const QRect &exposed)
 {
-    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
-    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
-    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+    // Only the edges that reach the exposed part: a pan step exposes a thin strip.
+    const QRect edges[] = {{r.left(), r.top(), r.width(), 1},
+                           {r.left(), r.bottom(), r.width(), 1},
+                           {r.left(), r.top(), 1, r.height()},
+                           {r.right(), r.top(), 1, r.height()}};
+    for (const QRect &edge : edges) {
+        if (edge.intersects(exposed))
+            p.fillRect(edge, c);
+    }
 }
 
 // The sunken double line of frames and group boxes: a dark outline with a light one one pixel
 // to the right and below, drawn over it.
-static void DrawEtchedFrame(QPainter &p, const QRect &r, const QPalette &pal)
+static void DrawEtchedFrame(QPainter &p, const QRect &r, const QPalette &pal, const QRect &exposed)
 {
-    DrawOutline(p, r.adjusted(0, 0, -1, -1), pal.color(QPalette::Dark));
-    DrawOutline(p, r.adjusted(1, 1, 0, 0), pal.color(QPalette::Light));
+    DrawOutline(p, r.adjusted(0, 0, -1, -1), pal.color(QPalette::Dark), exposed);
+    DrawOutline(p, r.adjusted(1, 1, 0, 0), pal.color(QPalette::Light), exposed);
 }
 
 // ---- TGraphicControl ---------------------------------------------------------------------
 
 TGraphicControl::TGraphicControl(QWidget *parent) : QWidget(parent), TControl(this) {}
 
-void TGraphicControl::paintEvent(QPaintEvent *)
+void TGraphicControl::paintEvent(QPaintEvent *e)
 {
+    paintRect_ = e->rect();
+    // No clip of its own: the part over the parent's frame is masked off (ClipToParent), and
+    // Qt leaves it out of the paint region. A clip set here would also turn every paint under
+    // a region of several rectangles into a costly complex clip.
     QPainter p(this);
-    // A control never paints over its parent's frame: only the client area is its to use.
-    if (auto *parent = parentWidget()) {
-        if (auto *pc = FromWidget(parent); pc && !pc->ClientInset().isNull())
-            p.setClipRect(parent->rect().marginsRemoved(pc->ClientInset()).translated(-pos()));
-    }
     Canvas.Begin(&p);
     Paint();
     Canvas.End();
@@ -456,7 +460,7 @@ void TBevel::Paint()
 {
     // Lowered box: shadow on the outer top-left, light on the inner one.
     QPainter &p = *Canvas.Painter();
-    DrawEtchedFrame(p, rect(), palette());
+    DrawEtchedFrame(p, rect(), palette(), PaintRect());
 }
 
 // ---- TWinControl -------------------------------------------------------------------------
@@ -508,8 +512,8 @@ void TPanel::paintEvent(QPaintEvent *e)
     for (const QRect &r : e->region())
         p.fillRect(r, ColorToQColor(Color()));
     if (border_ == bsSingle && !rect().marginsRemoved(ClientInset()).contains(e->rect())) {
-        DrawOutline(p, rect(), palette().color(QPalette::Dark));
-        DrawOutline(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Shadow));
+        DrawOutline(p, rect(), palette().color(QPalette::Dark), e->rect());
+        DrawOutline(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Shadow), e->rect());
     }
 }
 
@@ -528,12 +532,17 @@ QMargins TGroupBox::ClientInset() const { return QMargins(2, 16, 2, 2); }
 void TGroupBox::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
-    p.fillRect(e->rect(), ColorToQColor(Color()));
+    for (const QRect &r : e->region())
+        p.fillRect(r, ColorToQColor(Color()));
     const QFontMetrics fm(font());
     const int frameTop = fm.height() / 2;
-    DrawEtchedFrame(p, rect().adjusted(0, frameTop, 0, 0), palette());
-    if (!caption_.isEmpty()) {
-        const QRect text(8, 0, fm.horizontalAdvance(caption_) + 4, fm.height());
+    const QRect frame = rect().adjusted(0, frameTop, 0, 0);
+    // The workspace is a group box: a pan step repaints a strip of it that rarely reaches its
+    // frame or caption, and drawing them clipped away still costs.
+    if (!frame.adjusted(2, 2, -2, -2).contains(e->rect()))
+        DrawEtchedFrame(p, frame, palette(), e->rect());
+    const QRect text(8, 0, fm.horizontalAdvance(caption_) + 4, fm.height());
+    if (!caption_.isEmpty() && e->rect().intersects(text)) {
         p.fillRect(text, ColorToQColor(Color()));
         p.setPen(Qt::black);
         p.drawText(text.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, caption_);

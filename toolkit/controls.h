@@ -140,10 +140,15 @@ public:
 
 protected:
     virtual void Paint() {}
+    // The part being painted, while Paint runs.
+    QRect PaintRect() const { return paintRect_; }
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+
+private:
+    QRect paintRect_;
 };
 
 // Caption text in its font; sizes itself to the text unless aligned. Transparent until it
