@@ -9,10 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 
+#include "processes.h"
 #include "screenshots.h"
 
 namespace {
@@ -125,12 +124,6 @@ private:
     const QPoint rest_{700, 700};
 };
 
-// Children die with this process, so a crashed test run leaves no display or program behind.
-static void DieWithParent(QProcess &p)
-{
-    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
-
 void TestE2E::initTestCase()
 {
     for (const char *tool : {"Xvfb", "xdotool", "import"}) {
@@ -176,12 +169,7 @@ void TestE2E::initTestCase()
 void TestE2E::cleanupTestCase()
 {
     StopProgram();
-    if (xvfb_.state() != QProcess::NotRunning) {
-        xvfb_.terminate();
-        if (!xvfb_.waitForFinished(3000))
-            xvfb_.kill();
-        xvfb_.waitForFinished(1000);
-    }
+    Stop(xvfb_);
 }
 
 void TestE2E::cleanup()
@@ -308,12 +296,7 @@ void TestE2E::StopProgram()
 {
     if (!app_)
         return;
-    if (app_->state() != QProcess::NotRunning) {
-        app_->terminate();
-        if (!app_->waitForFinished(3000))
-            app_->kill();
-        app_->waitForFinished(1000);
-    }
+    Stop(*app_);
     app_.reset();
 }
 

@@ -2,6 +2,7 @@
 // screen of a two-screen X server, and two monitors side by side on one X screen. Like
 // tst_e2e, the real program is driven by xdotool and judged from screenshots; this process
 // never opens a display itself.
+#include "processes.h"
 #include "screenshots.h"
 
 #include <QElapsedTimer>
@@ -11,28 +12,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 
+using e2e::DieWithParent;
 using e2e::Differences;
+using e2e::Stop;
 
 namespace {
-void DieWithParent(QProcess &p)
-{
-    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
-
-void Stop(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(3000))
-        p.kill();
-    p.waitForFinished(1000);
-}
-
 // Starts an X server with -displayfd and returns the display number it chose.
 QString StartServer(QProcess &server, const QString &program, const QStringList &args,
                     const QProcessEnvironment &env)
@@ -91,7 +77,7 @@ void TestE2EScreens::initTestCase()
             continue;
         const QString why = QStringLiteral("%1 is not installed (scripts/deps.sh installs it)")
                                 .arg(QString::fromLatin1(tool));
-        if (qEnvironmentVariableIsSet("CI"))
+        if (e2e::InCi())
             QFAIL(qPrintable(why));
         QSKIP(qPrintable(why));
     }

@@ -17,12 +17,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 #include <pwd.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
+#include "processes.h"
 #include "rfbclient.h"
 #include "screenshots.h"
 
@@ -35,23 +34,6 @@ constexpr quint32 kEscape = 0xff1b;
 constexpr quint8 kLeftButton = 1;
 const QString kOutput = QStringLiteral("HEADLESS-1");
 const QString kSecondOutput = QStringLiteral("HEADLESS-2");
-
-bool InCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
-
-void DieWithParent(QProcess &p)
-{
-    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
-
-void Stop(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(3000))
-        p.kill();
-    p.waitForFinished(1000);
-}
 
 quint16 FreePort()
 {
