@@ -353,9 +353,9 @@ void TLabel::Relayout()
     lines_.clear();
     int w = 0;
     for (const QString &line : caption_.split(QStringLiteral("\r\n"))) {
+        // Laid out at its first paint: most labels start hidden, and some are never shown.
         QStaticText text(line);
         text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), font());
         lines_.push_back(text);
         w = std::max(w, fm.horizontalAdvance(line));
     }
