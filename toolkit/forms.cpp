@@ -139,7 +139,11 @@ void TForm::ShowAsDesigned()
 {
     ApplyWindowState();
     show();
-    activateWindow();
+    // On X11 without a window manager nothing gives the new window the keyboard; it takes it
+    // itself. A Wayland client cannot: the compositor focuses the window it maps, and Qt's
+    // request for an activation token would stay pending (it is never freed).
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        activateWindow();
 }
 
 void TForm::keyPressEvent(QKeyEvent *e)
