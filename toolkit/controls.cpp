@@ -80,9 +80,11 @@ void TControl::ClipToParent()
     QWidget *parent = self_->parentWidget();
     auto *pc = parent ? FromWidget(parent) : nullptr;
     const QRect own = self_->geometry();
-    const QRect client =
-        pc ? parent->rect().marginsRemoved(pc->ClientInset()) : QRect(QPoint(), own.size());
-    if (!pc || client.contains(own)) {
+    // Qt already keeps a child to its parent's rectangle: only a frame needs a mask.
+    const QRect client = pc && !pc->ClientInset().isNull()
+                             ? parent->rect().marginsRemoved(pc->ClientInset())
+                             : QRect();
+    if (client.isNull() || client.contains(own)) {
         if (!self_->mask().isEmpty())
             self_->clearMask();
         return;
