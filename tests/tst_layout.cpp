@@ -70,7 +70,10 @@ private slots:
     void minimapStacking();
     void captionsAndLines();
     void labelsSizeToText();
+    void labelSizedWhenShown();
     void fonts();
+    void courierFamily_data();
+    void courierFamily();
     void pictures();
     void stretchedPictures();
     void startLook();
@@ -281,6 +284,28 @@ void TestLayout::labelsSizeToText()
             QVERIFY2(l->Color() == clNone, qPrintable(l->Name()));
 }
 
+void TestLayout::labelSizedWhenShown()
+{
+    // A hidden label measures its text only when it is shown: the size Qt itself holds must
+    // then be right before the first paint, not only the size the form code asks for.
+    FormFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form));
+    TLabel *label = f.form->Label1;
+    label->Hide();
+    const QString caption = QStringLiteral("A far longer caption than the designed one");
+    label->SetCaption(caption);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->SetFont(bold);
+    label->Show();
+    const QFontMetrics fm(bold);
+    QCOMPARE(label->Widget()->size(), QSize(fm.horizontalAdvance(caption), fm.height()));
+    // Shown already: at once.
+    label->SetCaption(QStringLiteral("AI"));
+    QCOMPARE(label->Widget()->width(), fm.horizontalAdvance(QStringLiteral("AI")));
+}
+
 void TestLayout::fonts()
 {
     FormFixture f;
@@ -303,6 +328,28 @@ void TestLayout::fonts()
     QCOMPARE(QFontInfo(f.form->lblProc->font()).family(), QStringLiteral("Liberation Mono"));
     QCOMPARE(f.form->mmoComments->palette().color(QPalette::Text), QColor(0, 128, 0));
     QCOMPARE(f.form->mmoComments->font().pixelSize(), 13);
+}
+
+void TestLayout::courierFamily_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("family");
+    const QString courier = QStringLiteral("Courier New");
+    const QString liberation = QStringLiteral("Liberation Mono");
+    QTest::newRow("both") << QStringList{liberation, courier} << courier;
+    QTest::newRow("only the metric twin")
+        << QStringList{QStringLiteral("DejaVu Sans"), liberation} << liberation;
+    QTest::newRow("names in another case") << QStringList{QStringLiteral("courier new")} << courier;
+    // fontconfig's own substitution then decides.
+    QTest::newRow("neither") << QStringList{QStringLiteral("DejaVu Sans Mono")} << courier;
+    QTest::newRow("none at all") << QStringList{} << courier;
+}
+
+void TestLayout::courierFamily()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QString, family);
+    QCOMPARE(CourierNewFamily(installed), family);
 }
 
 void TestLayout::pictures()

@@ -21,6 +21,8 @@ struct PictureInfo {
     const char *name;
     QSize size;
     bool alpha;
+    // Written with a palette: at most 256 colours at both sizes.
+    bool palette = true;
 };
 
 const PictureInfo kPictures[] = {
@@ -29,7 +31,7 @@ const PictureInfo kPictures[] = {
     {"class-glow-blue", {65, 51}, true},
     {"class-glow-green", {65, 51}, true},
     {"class-medium", {179, 186}, true},
-    {"class-large", {370, 422}, true},
+    {"class-large", {370, 422}, true, false},
     {"os-mac", {27, 14}, true},
     {"os-win32", {27, 14}, true},
     {"container-empty", {213, 179}, true},
@@ -40,8 +42,8 @@ const PictureInfo kPictures[] = {
 };
 
 // PNG colour types.
-constexpr int kRgb = 2;
 constexpr int kRgba = 6;
+constexpr int kPalette = 3;
 
 struct PngHeader {
     bool valid = false;
@@ -149,13 +151,14 @@ void TestPictures::pngHeader_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("colourType");
+    QTest::addColumn<bool>("alpha");
     for (const PictureInfo &picture : kPictures) {
         const QString name = QLatin1String(picture.name);
-        const int colourType = picture.alpha ? kRgba : kRgb;
+        const int colourType = picture.palette ? kPalette : kRgba;
         QTest::addRow("%s", picture.name)
-            << resourcePath(name, false) << picture.size << colourType;
+            << resourcePath(name, false) << picture.size << colourType << picture.alpha;
         QTest::addRow("%s@2x", picture.name)
-            << resourcePath(name, true) << picture.size * 2 << colourType;
+            << resourcePath(name, true) << picture.size * 2 << colourType << picture.alpha;
     }
 }
 
@@ -164,6 +167,7 @@ void TestPictures::pngHeader()
     QFETCH(QString, path);
     QFETCH(QSize, size);
     QFETCH(int, colourType);
+    QFETCH(bool, alpha);
 
     const QByteArray bytes = readAll(path);
     QVERIFY2(!bytes.isEmpty(), qPrintable(path + QStringLiteral(" is not embedded")));
@@ -173,6 +177,8 @@ void TestPictures::pngHeader()
     QCOMPARE(header.colourType, colourType);
     QCOMPARE(header.bitDepth, 8);
     QCOMPARE(header.interlace, 0);
+    // A palette carries transparency in a table of its own; it must come out as drawn.
+    QCOMPARE(QImage::fromData(bytes).hasAlphaChannel(), alpha);
 }
 
 void TestPictures::hiDpiIsRedrawnArtwork_data()

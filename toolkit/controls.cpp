@@ -37,6 +37,7 @@ int TControl::Top() const { return self_->y() - ParentInset().top(); }
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
+    sizeDeferred_ = false;
     const QMargins inset = ParentInset();
     const QRect r(left + inset.left(), top + inset.top(), width, height);
     if (self_->geometry() == r)
@@ -173,7 +174,9 @@ void TControl::RealignChildren()
             continue;
         if (c->Align() == alClient) {
             c->SetBounds(inner, top + inner, width - 2 * inner, bottom - top - 2 * inner);
-        } else if (c->Align() == alNone) {
+        } else if (c->Align() == alNone && (c->Anchors() & (akRight | akBottom))) {
+            // Only right and bottom anchors follow the client area; a control held by its
+            // top-left corner keeps its bounds, and its size is not asked for.
             int l = c->Left(), t = c->Top(), cw = c->Width(), ch = c->Height();
             if (c->Anchors() & akRight) {
                 if (c->Anchors() & akLeft)
@@ -349,21 +352,38 @@ void TLabel::SetColor(TColor c)
     update();
 }
 
+void TLabel::showEvent(QShowEvent *e)
+{
+    TGraphicControl::showEvent(e);
+    // Before the first paint: Qt marks the widget visible before it sends this event.
+    SettleSize();
+}
+
 void TLabel::Relayout()
 {
-    const QFontMetrics fm(font());
     lines_.clear();
-    int w = 0;
     for (const QString &line : caption_.split(QStringLiteral("\r\n"))) {
         // Laid out at its first paint: most labels start hidden, and some are never shown.
         QStaticText text(line);
         text.setTextFormat(Qt::PlainText);
         lines_.push_back(text);
-        w = std::max(w, fm.horizontalAdvance(line));
     }
     // Sized to the text, unless alignment sets the size.
-    if (Align() == alNone)
-        SetBounds(Left(), Top(), w, fm.height() * int(lines_.size()));
+    if (Align() != alNone)
+        return;
+    if (isVisible())
+        SizeToContent();
+    else
+        DeferSizeToContent();
+}
+
+void TLabel::SizeToContent()
+{
+    const QFontMetrics fm(font());
+    int w = 0;
+    for (const QStaticText &line : lines_)
+        w = std::max(w, fm.horizontalAdvance(line.text()));
+    SetBounds(Left(), Top(), w, fm.height() * int(lines_.size()));
 }
 
 void TLabel::Paint()

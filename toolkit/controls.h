@@ -52,8 +52,16 @@ public:
     QString Name() const { return self_->objectName(); }
     int Left() const;
     int Top() const;
-    int Width() const { return self_->width(); }
-    int Height() const { return self_->height(); }
+    int Width() const
+    {
+        SettleSize();
+        return self_->width();
+    }
+    int Height() const
+    {
+        SettleSize();
+        return self_->height();
+    }
     void SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
     void SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
     void SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
@@ -109,6 +117,17 @@ public:
     virtual QAccessible::Role AccessibleRole() const { return QAccessible::NoRole; }
 
 protected:
+    // A control that sizes itself to its content may put that off while it is not on screen
+    // (a label's text loads fonts to measure). The size is worked out when it is asked for or
+    // when the control is shown (SettleSize); bounds set in the meantime replace it, as they
+    // would have replaced the size worked out at once.
+    void DeferSizeToContent() { sizeDeferred_ = true; }
+    void SettleSize() const
+    {
+        if (sizeDeferred_)
+            const_cast<TControl *>(this)->SizeToContent();
+    }
+    virtual void SizeToContent() {}
     // Shared by the Qt event overrides of the control classes.
     void DispatchMousePress(QMouseEvent *e);
     void DispatchMouseRelease(QMouseEvent *e);
@@ -126,6 +145,7 @@ private:
     int anchorBottom_ = 0;
     TColor color_ = clNone;
     bool clickArmed_ = false;
+    bool sizeDeferred_ = false;
 };
 
 // A windowless control painted by its parent: no background of its own, so whatever lies
@@ -168,10 +188,14 @@ public:
 protected:
     void Paint() override;
     void changeEvent(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void SizeToContent() override;
 
 private:
     // Lays the caption out once per change, not on every paint: labels repaint whenever the
-    // workspace moves under them.
+    // workspace moves under them. A label that is not on screen waits until it is shown (or its
+    // size is asked for): most start hidden, and measuring their text loads fonts that the
+    // first frame does not show.
     void Relayout();
     QString caption_;
     std::vector<QStaticText> lines_;

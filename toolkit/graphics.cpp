@@ -1,5 +1,6 @@
 #include "graphics.h"
 
+#include <QFontDatabase>
 #include <QPalette>
 
 const QPalette &DesignPalette()
@@ -65,10 +66,21 @@ QFont DefaultFont()
     return f;
 }
 
+QString CourierNewFamily(const QStringList &installed)
+{
+    // Courier New where it is installed; otherwise its metric twin by name. Asking for a family
+    // that is not installed sends Qt through fontconfig's substitution and fallback search for
+    // every style, which was a tenth of the start-up.
+    for (const char *family : {"Courier New", "Liberation Mono"})
+        if (installed.contains(QLatin1String(family), Qt::CaseInsensitive))
+            return QLatin1String(family);
+    return QStringLiteral("Courier New");
+}
+
 QFont CourierNewFont(TFontStyle style)
 {
-    // fontconfig maps "Courier New" to Liberation Mono, which has the same metrics.
-    QFont f(QStringLiteral("Courier New"));
+    static const QString family = CourierNewFamily(QFontDatabase::families());
+    QFont f(family);
     f.setPixelSize(13);
     f.setFixedPitch(true);
     f.setStyleHint(QFont::TypeWriter);

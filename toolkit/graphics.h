@@ -38,6 +38,8 @@ enum class TFontStyle { Regular, Bold, Underline };
 // The fonts the layout names. Default is the platform's user-interface font.
 QFont DefaultFont();
 QFont CourierNewFont(TFontStyle style = TFontStyle::Regular);
+// The family CourierNewFont asks for, given the installed families.
+QString CourierNewFamily(const QStringList &installed);
 
 // A pen keeps width and colour between paints; its width is never below 1.
 class TPen {

@@ -2,7 +2,21 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QImageReader>
 #include <QScreen>
+
+namespace {
+
+// The built-in pictures are all PNG. Naming the format keeps the reader from loading every
+// image-format plugin to ask whether it knows the file, which cost more than the decoding.
+QPixmap LoadPng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+} // namespace
 
 QPixmap BuiltInPicture(const QString &name)
 {
@@ -13,10 +27,12 @@ QPixmap BuiltInPicture(const QString &name)
     const QScreen *screen = QGuiApplication::primaryScreen();
     const bool hiDpi = screen && screen->devicePixelRatio() > 1.0;
     QPixmap pm;
-    if (hiDpi && pm.load(QStringLiteral(":/pictures/%1@2x.png").arg(name)))
+    if (hiDpi)
+        pm = LoadPng(QStringLiteral(":/pictures/%1@2x.png").arg(name));
+    if (!pm.isNull())
         pm.setDevicePixelRatio(2.0);
     else
-        pm.load(QStringLiteral(":/pictures/%1.png").arg(name));
+        pm = LoadPng(QStringLiteral(":/pictures/%1.png").arg(name));
     cache.insert(name, pm);
     return pm;
 }
