@@ -15,19 +15,21 @@ QImage Shown(QWidget *window)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-QString FirstDifferences(const QImage &a, const QImage &b, const QRect &area)
+QString FirstDifferences(const QImage &a, const QImage &b, const QRegion &area)
 {
     QStringList out;
     int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (a.pixel(x, y) == b.pixel(x, y))
-                continue;
-            if (++count <= 4)
-                out << QStringLiteral("%1,%2 %3 then %4")
-                           .arg(x)
-                           .arg(y)
-                           .arg(QColor(a.pixel(x, y)).name(), QColor(b.pixel(x, y)).name());
+    for (const QRect &r : area) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                if (a.pixel(x, y) == b.pixel(x, y))
+                    continue;
+                if (++count <= 4)
+                    out << QStringLiteral("%1,%2 %3 then %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(QColor(a.pixel(x, y)).name(), QColor(b.pixel(x, y)).name());
+            }
         }
     }
     if (count > 4)
@@ -72,10 +74,13 @@ void TestFrames::panAndBackLeavesNoTrace()
     }
     QCOMPARE(f.Offset(), QPoint(-10, -10));
     const QImage panned = Shown(f.form);
-    // The workspace as seen in the viewport, above the minimap.
-    const QRect area = QRect(f.form->pnlBase->mapTo(f.form, QPoint()),
-                             QSize(f.form->pnlBase->width(), f.form->pnlMiniMap->y()))
-                           .intersected(fresh.rect());
+    // The workspace as seen in the viewport, beside the minimap too: a step there repaints a
+    // region of two strips, one on each side of it. (The minimap's marker is left where it
+    // was: the offset is set directly, not by panning.)
+    const QRect viewport = QRect(f.form->pnlBase->mapTo(f.form, QPoint()), f.form->pnlBase->size());
+    const QRegion area =
+        QRegion(viewport.intersected(fresh.rect()))
+        - QRect(f.form->pnlMiniMap->mapTo(f.form, QPoint()), f.form->pnlMiniMap->size());
     const QString differences = FirstDifferences(fresh, panned, area);
     QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }

@@ -291,19 +291,37 @@ static void DrawEtchedFrame(QPainter &p, const QRect &r, const QPalette &pal, co
     DrawOutline(p, r.adjusted(1, 1, 0, 0), pal.color(QPalette::Light), exposed);
 }
 
+// Paints once per rectangle of the exposed region, each time clipped to that rectangle alone.
+// Under a region of several rectangles (a pan step exposes a strip on each side of the minimap)
+// Qt clips every fill scanline by scanline; under a single rectangle the clip costs nothing.
+template <typename PaintPart>
+static void PaintByRectangle(QPainter &p, const QRegion &region, PaintPart paint)
+{
+    if (region.rectCount() <= 1) {
+        paint(region.boundingRect());
+        return;
+    }
+    for (const QRect &r : region) {
+        p.setClipRect(r);
+        paint(r);
+    }
+    p.setClipping(false);
+}
+
 // ---- TGraphicControl ---------------------------------------------------------------------
 
 TGraphicControl::TGraphicControl(QWidget *parent) : QWidget(parent), TControl(this) {}
 
 void TGraphicControl::paintEvent(QPaintEvent *e)
 {
-    paintRect_ = e->rect();
-    // No clip of its own: the part over the parent's frame is masked off (ClipToParent), and
-    // Qt leaves it out of the paint region. A clip set here would also turn every paint under
-    // a region of several rectangles into a costly complex clip.
+    // No clip to the control of its own: the part over the parent's frame is masked off
+    // (ClipToParent), and Qt leaves it out of the paint region.
     QPainter p(this);
     Canvas.Begin(&p);
-    Paint();
+    PaintByRectangle(p, e->region(), [this](const QRect &r) {
+        paintRect_ = r;
+        Paint();
+    });
     Canvas.End();
 }
 
@@ -531,12 +549,14 @@ void TPanel::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
     // Only what needs it: the minimap panel repaints under its marker at every pan step.
-    for (const QRect &r : e->region())
-        p.fillRect(r, ColorToQColor(Color()));
-    if (border_ == bsSingle && !rect().marginsRemoved(ClientInset()).contains(e->rect())) {
-        DrawOutline(p, rect(), palette().color(QPalette::Dark), e->rect());
-        DrawOutline(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Shadow), e->rect());
-    }
+    PaintByRectangle(p, e->region(), [&](const QRect &exposed) {
+        p.fillRect(exposed, ColorToQColor(Color()));
+        if (border_ == bsSingle && !rect().marginsRemoved(ClientInset()).contains(exposed)) {
+            DrawOutline(p, rect(), palette().color(QPalette::Dark), exposed);
+            DrawOutline(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Shadow),
+                        exposed);
+        }
+    });
 }
 
 // ---- TGroupBox ---------------------------------------------------------------------------
@@ -554,21 +574,22 @@ QMargins TGroupBox::ClientInset() const { return QMargins(2, 16, 2, 2); }
 void TGroupBox::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
-    for (const QRect &r : e->region())
-        p.fillRect(r, ColorToQColor(Color()));
     const QFontMetrics fm(font());
     const int frameTop = fm.height() / 2;
     const QRect frame = rect().adjusted(0, frameTop, 0, 0);
-    // The workspace is a group box: a pan step repaints a strip of it that rarely reaches its
-    // frame or caption, and drawing them clipped away still costs.
-    if (!frame.adjusted(2, 2, -2, -2).contains(e->rect()))
-        DrawEtchedFrame(p, frame, palette(), e->rect());
     const QRect text(8, 0, fm.horizontalAdvance(caption_) + 4, fm.height());
-    if (!caption_.isEmpty() && e->rect().intersects(text)) {
-        p.fillRect(text, ColorToQColor(Color()));
-        p.setPen(Qt::black);
-        p.drawText(text.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, caption_);
-    }
+    PaintByRectangle(p, e->region(), [&](const QRect &exposed) {
+        p.fillRect(exposed, ColorToQColor(Color()));
+        // The workspace is a group box: a pan step repaints a strip of it that rarely reaches
+        // its frame or caption, and drawing them clipped away still costs.
+        if (!frame.adjusted(2, 2, -2, -2).contains(exposed))
+            DrawEtchedFrame(p, frame, palette(), exposed);
+        if (!caption_.isEmpty() && exposed.intersects(text)) {
+            p.fillRect(text, ColorToQColor(Color()));
+            p.setPen(Qt::black);
+            p.drawText(text.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, caption_);
+        }
+    });
 }
 
 // ---- TButton -----------------------------------------------------------------------------
