@@ -294,10 +294,13 @@ static void DrawEtchedFrame(QPainter &p, const QRect &r, const QPalette &pal, co
 // Paints once per rectangle of the exposed region, each time clipped to that rectangle alone.
 // Under a region of several rectangles (a pan step exposes a strip on each side of the minimap)
 // Qt clips every fill scanline by scanline; under a single rectangle the clip costs nothing.
+// A region of many small pieces (an expose under overlapping windows) is painted in one go:
+// repeating every paint per piece would cost more than the clip.
 template <typename PaintPart>
 static void PaintByRectangle(QPainter &p, const QRegion &region, PaintPart paint)
 {
-    if (region.rectCount() <= 1) {
+    constexpr int kMostPieces = 8;
+    if (region.rectCount() <= 1 || region.rectCount() > kMostPieces) {
         paint(region.boundingRect());
         return;
     }
