@@ -77,10 +77,14 @@ void TestFrames::panAndBackLeavesNoTrace()
     // The workspace as seen in the viewport, beside the minimap too: a step there repaints a
     // region of two strips, one on each side of it. (The minimap's marker is left where it
     // was: the offset is set directly, not by panning.)
-    const QRect viewport = QRect(f.form->pnlBase->mapTo(f.form, QPoint()), f.form->pnlBase->size());
-    const QRegion area =
-        QRegion(viewport.intersected(fresh.rect()))
-        - QRect(f.form->pnlMiniMap->mapTo(f.form, QPoint()), f.form->pnlMiniMap->size());
+    // Counted in device pixels, so that the check holds at any device pixel ratio.
+    const qreal ratio = f.form->devicePixelRatio();
+    auto devicePixels = [&](QWidget *w) {
+        const QRectF r(w->mapTo(f.form, QPoint()), w->size());
+        return QRectF(r.topLeft() * ratio, r.size() * ratio).toAlignedRect();
+    };
+    const QRegion area = QRegion(devicePixels(f.form->pnlBase).intersected(fresh.rect()))
+                         - devicePixels(f.form->pnlMiniMap);
     const QString differences = FirstDifferences(fresh, panned, area);
     QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }

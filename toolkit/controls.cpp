@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 // ---- TControl ---------------------------------------------------------------------------
 
@@ -295,12 +296,15 @@ static void DrawEtchedFrame(QPainter &p, const QRect &r, const QPalette &pal, co
 // Under a region of several rectangles (a pan step exposes a strip on each side of the minimap)
 // Qt clips every fill scanline by scanline; under a single rectangle the clip costs nothing.
 // A region of many small pieces (an expose under overlapping windows) is painted in one go:
-// repeating every paint per piece would cost more than the clip.
+// repeating every paint per piece would cost more than the clip. So is any region at a
+// fractional device pixel ratio: Qt rounds a clip rectangle's size and the paint region's
+// corners to device pixels differently, so a piece's clip could miss a seam column.
 template <typename PaintPart>
 static void PaintByRectangle(QPainter &p, const QRegion &region, PaintPart paint)
 {
     constexpr int kMostPieces = 8;
-    if (region.rectCount() <= 1 || region.rectCount() > kMostPieces) {
+    const qreal ratio = p.device()->devicePixelRatio();
+    if (region.rectCount() <= 1 || region.rectCount() > kMostPieces || ratio != std::floor(ratio)) {
         paint(region.boundingRect());
         return;
     }
