@@ -3,6 +3,7 @@
 #include "formfixture.h"
 
 #include <QScreen>
+#include <cmath>
 
 namespace {
 // What the window shows, read back from the platform's copy of the window.
@@ -44,6 +45,8 @@ private slots:
     void panAndBackLeavesNoTrace_data();
     void panAndBackLeavesNoTrace();
     void shadesComeFromPalette();
+    void regionPaintedPieceByPiece_data();
+    void regionPaintedPieceByPiece();
 };
 
 void TestFrames::panAndBackLeavesNoTrace_data()
@@ -129,4 +132,52 @@ void TestFrames::shadesComeFromPalette()
 }
 
 QTEST_MAIN(TestFrames)
+void TestFrames::regionPaintedPieceByPiece_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<qreal>("ratio");
+    // A bordered panel with pictures and labels on it, the workspace's group box (its frame
+    // and caption), a bevel, and a label with a background.
+    for (const char *name : {"pnlMiniMap", "pnlWorkspace", "Bevel1", "Label5"})
+        for (const qreal ratio : {1.0, 1.5, 2.0})
+            QTest::addRow("%s at %g", name, ratio) << QString::fromLatin1(name) << ratio;
+}
+
+void TestFrames::regionPaintedPieceByPiece()
+{
+    // A repaint of two strips (as a pan step beside the minimap asks for) gives the pixels of
+    // a repaint of the whole, in both strips, and leaves nothing in them unpainted.
+    QFETCH(QString, control);
+    QFETCH(qreal, ratio);
+    FormFixture f;
+    f.SetWindowSize(QSize(1280, 800));
+    auto *w = f.form->findChild<QWidget *>(control);
+    QVERIFY(w);
+    const QRect area = w->rect() & QRect(0, 0, 300, 200);
+    const int strip = area.width() / 4;
+    const QRegion strips = QRegion(area.left(), area.top(), strip, area.height())
+                           + QRegion(area.right() - strip + 1, area.top(), strip, area.height());
+    QCOMPARE(strips.rectCount(), 2);
+    auto render = [&](const QRegion &region) {
+        QImage image((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        w->render(&image, QPoint(), region);
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage whole = render(area);
+    const QImage pieces = render(strips);
+    // The device pixels wholly inside the strips: at a fractional ratio a pixel that the
+    // strip's edge cuts may belong to either side.
+    QRegion devicePixels;
+    for (const QRect &r : strips) {
+        const int left = int(std::ceil(r.left() * ratio)), top = int(std::ceil(r.top() * ratio));
+        const int right = int(std::floor((r.right() + 1) * ratio));
+        const int bottom = int(std::floor((r.bottom() + 1) * ratio));
+        devicePixels += QRect(left, top, right - left, bottom - top).intersected(whole.rect());
+    }
+    const QString differences = FirstDifferences(whole, pieces, devicePixels);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
+}
+
 #include "tst_frames.moc"

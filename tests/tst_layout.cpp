@@ -339,7 +339,10 @@ void TestLayout::courierFamily_data()
     QTest::newRow("both") << QStringList{liberation, courier} << courier;
     QTest::newRow("only the metric twin")
         << QStringList{QStringLiteral("DejaVu Sans"), liberation} << liberation;
-    QTest::newRow("names in another case") << QStringList{QStringLiteral("courier new")} << courier;
+    QTest::newRow("names in another case")
+        << QStringList{QStringLiteral("liberation mono")} << liberation;
+    QTest::newRow("made by several foundries")
+        << QStringList{QStringLiteral("Liberation Mono [Red Hat]")} << liberation;
     // fontconfig's own substitution then decides.
     QTest::newRow("neither") << QStringList{QStringLiteral("DejaVu Sans Mono")} << courier;
     QTest::newRow("none at all") << QStringList{} << courier;

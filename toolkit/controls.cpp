@@ -303,16 +303,23 @@ template <typename PaintPart>
 static void PaintByRectangle(QPainter &p, const QRegion &region, PaintPart paint)
 {
     constexpr int kMostPieces = 8;
-    const qreal ratio = p.device()->devicePixelRatio();
-    if (region.rectCount() <= 1 || region.rectCount() > kMostPieces || ratio != std::floor(ratio)) {
+    // The ratio of the device actually painted on (the backing store, or an image the widget
+    // is rendered into), which the painter's device, the widget, does not tell.
+    const QTransform toDevice = p.deviceTransform();
+    const bool wholeRatio = toDevice.type() <= QTransform::TxScale
+                            && toDevice.m11() == std::floor(toDevice.m11())
+                            && toDevice.m22() == std::floor(toDevice.m22());
+    if (region.rectCount() <= 1 || region.rectCount() > kMostPieces || !wholeRatio) {
         paint(region.boundingRect());
         return;
     }
     for (const QRect &r : region) {
+        // Each piece starts from the same painter state, as a single paint would.
+        p.save();
         p.setClipRect(r);
         paint(r);
+        p.restore();
     }
-    p.setClipping(false);
 }
 
 // ---- TGraphicControl ---------------------------------------------------------------------
@@ -402,6 +409,8 @@ void TLabel::Relayout()
         DeferSizeToContent();
 }
 
+// The size the label would have been given when its text or font changed: alignment set
+// since then starts from it, as it would have.
 void TLabel::SizeToContent()
 {
     const QFontMetrics fm(font());

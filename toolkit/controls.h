@@ -52,6 +52,8 @@ public:
     QString Name() const { return self_->objectName(); }
     int Left() const;
     int Top() const;
+    // A control whose size waits for it to be shown (SettleSize, below) is sized here first,
+    // with all that a move brings: the mask, and the pointer tracker told.
     int Width() const
     {
         SettleSize();

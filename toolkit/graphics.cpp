@@ -70,10 +70,15 @@ QString CourierNewFamily(const QStringList &installed)
 {
     // Courier New where it is installed; otherwise its metric twin by name. Asking for a family
     // that is not installed sends Qt through fontconfig's substitution and fallback search for
-    // every style, which was a tenth of the start-up.
-    for (const char *family : {"Courier New", "Liberation Mono"})
-        if (installed.contains(QLatin1String(family), Qt::CaseInsensitive))
-            return QLatin1String(family);
+    // every style: 3 M instructions of the 93 M the start-up took.
+    for (const char *family : {"Courier New", "Liberation Mono"}) {
+        for (const QString &name : installed) {
+            // A family that several foundries make is listed as "Family [Foundry]".
+            const QString bare = name.section(QStringLiteral(" ["), 0, 0);
+            if (bare.compare(QLatin1String(family), Qt::CaseInsensitive) == 0)
+                return QLatin1String(family);
+        }
+    }
     return QStringLiteral("Courier New");
 }
 

@@ -23,8 +23,9 @@ void printUsage()
 }
 
 // A picture of at most 256 colours is written with a palette, exactly: the program decodes
-// the pictures of its first frame at start, and a palette file has a quarter of the bytes to
-// inflate and no row filters to undo.
+// the pictures of its first frame at start, and a palette file has a quarter (a third, for an
+// opaque picture) of the bytes to inflate and no row filters to undo. The file may come out
+// larger; decoding is what counts.
 QImage withPaletteIfExact(const QImage &image)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
