@@ -1,7 +1,7 @@
 #pragma once
 // The code editor and its Pascal highlighter.
 
-#include "controls.h"
+#include "control.h"
 
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qsciscintilla.h>

@@ -1,7 +1,5 @@
 #include "pointertracker.h"
 
-#include "controls.h"
-
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -14,9 +12,11 @@ TPointerTracker::TPointerTracker(QWidget *root) : QObject(root), root_(root)
 
 QWidget *TPointerTracker::ControlAt(const QPoint &windowPos) const
 {
+    // The innermost control that holds the widget there.
     QWidget *w = root_->childAt(windowPos);
-    auto *c = w ? TControl::ControlOf(w) : nullptr;
-    return c ? c->Widget() : root_;
+    while (w && !TPointerTarget::Of(w))
+        w = w->parentWidget();
+    return w ? w : root_;
 }
 
 void TPointerTracker::Retarget(QWidget *w)
@@ -25,9 +25,9 @@ void TPointerTracker::Retarget(QWidget *w)
         return;
     QPointer<QWidget> old = hot_;
     hot_ = w;
-    if (auto *c = old ? TControl::FromWidget(old) : nullptr)
+    if (auto *c = old ? TPointerTarget::Of(old) : nullptr)
         c->MouseLeave();
-    if (auto *c = w ? TControl::FromWidget(w) : nullptr)
+    if (auto *c = w ? TPointerTarget::Of(w) : nullptr)
         c->MouseEnter();
 }
 

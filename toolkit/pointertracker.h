@@ -9,6 +9,15 @@
 #include <QPointer>
 #include <QWidget>
 
+// What the tracker delivers enter and leave to: the form's controls.
+class TPointerTarget {
+public:
+    virtual ~TPointerTarget() = default;
+    virtual void MouseEnter() = 0;
+    virtual void MouseLeave() = 0;
+    static TPointerTarget *Of(QWidget *w) { return dynamic_cast<TPointerTarget *>(w); }
+};
+
 // Keeps pointer enter and leave for the form's controls coming from real pointer events, as
 // the form's handlers expect: the control under the pointer is found at each pointer event,
 // leave goes to the previous control before enter goes to the new one, and nothing is

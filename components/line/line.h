@@ -1,7 +1,7 @@
 #pragma once
 // TLine: a windowless control drawing one straight line across its own rectangle.
 
-#include "controls.h"
+#include "graphiccontrol.h"
 
 #include <cstdint>
 

@@ -1,0 +1,259 @@
+#include "control.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <vector>
+
+TControl::TControl(QWidget *self) : self_(self) {}
+
+TControl *TControl::FromWidget(QWidget *w) { return dynamic_cast<TControl *>(w); }
+
+TControl *TControl::ControlOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (auto *c = FromWidget(w))
+            return c;
+    }
+    return nullptr;
+}
+
+QMargins TControl::ParentInset() const
+{
+    auto *parent = self_->parentWidget();
+    auto *pc = parent ? FromWidget(parent) : nullptr;
+    return pc ? pc->ClientInset() : QMargins();
+}
+
+int TControl::Left() const { return self_->x() - ParentInset().left(); }
+int TControl::Top() const { return self_->y() - ParentInset().top(); }
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    sizeDeferred_ = false;
+    const QMargins inset = ParentInset();
+    const QRect r(left + inset.left(), top + inset.top(), width, height);
+    if (self_->geometry() == r)
+        return;
+    if (!MoveByScrolling(r))
+        self_->setGeometry(r);
+    ClipToParent();
+    if (auto *tracker = TPointerTracker::Of(self_))
+        tracker->ControlsMoved();
+}
+
+// A surface larger than the borderless panel it is seen through (the workspace in its
+// viewport) moves by scrolling the panel: Qt then copies the pixels that stay in view and paints
+// only the strip that comes into view. A plain move repaints all of it as soon as another child
+// (the minimap) lies above it. The panel's other children are put back where they were.
+bool TControl::MoveByScrolling(const QRect &r)
+{
+    QWidget *parent = self_->parentWidget();
+    auto *pc = parent ? FromWidget(parent) : nullptr;
+    if (!pc || !pc->ScrollsLargerChildren() || !parent->isVisible() || !self_->isVisible()
+        || r.size() != self_->size() || self_->width() < parent->width()
+        || self_->height() < parent->height())
+        return false;
+    const QPoint delta = r.topLeft() - self_->pos();
+    std::vector<std::pair<QWidget *, QPoint>> others;
+    for (QObject *o : parent->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && w != self_ && !w->isWindow())
+            others.emplace_back(w, w->pos());
+    }
+    parent->scroll(delta.x(), delta.y());
+    for (const auto &[w, pos] : others)
+        w->move(pos);
+    return true;
+}
+
+// What a control shows is clipped to its parent's client area, and what is not shown must not
+// take the pointer either: the part over the parent's frame is masked off.
+void TControl::ClipToParent()
+{
+    QWidget *parent = self_->parentWidget();
+    auto *pc = parent ? FromWidget(parent) : nullptr;
+    const QRect own = self_->geometry();
+    // Qt already keeps a child to its parent's rectangle: only a frame needs a mask.
+    const QRect client = pc && !pc->ClientInset().isNull()
+                             ? parent->rect().marginsRemoved(pc->ClientInset())
+                             : QRect();
+    if (client.isNull() || client.contains(own)) {
+        if (!self_->mask().isEmpty())
+            self_->clearMask();
+        return;
+    }
+    const QRect shown = (client & own).translated(-own.topLeft());
+    // An empty mask means "no mask" to Qt; a control wholly over the frame keeps a region
+    // that lies outside itself, so none of it shows or takes the pointer.
+    self_->setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(shown));
+}
+
+int TControl::ClientWidth() const
+{
+    const QMargins m = ClientInset();
+    return std::max(0, Width() - m.left() - m.right());
+}
+
+int TControl::ClientHeight() const
+{
+    const QMargins m = ClientInset();
+    return std::max(0, Height() - m.top() - m.bottom());
+}
+
+QPoint TControl::ClientOrigin() const
+{
+    const QMargins m = ClientInset();
+    return self_->mapToGlobal(QPoint(m.left(), m.top()));
+}
+
+void TControl::SetVisible(bool v)
+{
+    if (Visible() == v)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = !v && focus && (focus == self_ || self_->isAncestorOf(focus));
+    self_->setVisible(v);
+    // A hidden control must not keep the keyboard: the keys would go on into it unseen, Esc
+    // included. The form takes the focus, so its key handler hears them again.
+    if (hadFocus) {
+        QWidget *form = self_->window();
+        form->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TControl::SetAlign(TAlign a)
+{
+    align_ = a;
+    if (auto *parent = self_->parentWidget()) {
+        if (auto *pc = FromWidget(parent))
+            pc->RealignChildren();
+    }
+}
+
+void TControl::SetAnchors(TAnchors a)
+{
+    anchors_ = a;
+    if (auto *parent = self_->parentWidget()) {
+        if (auto *pc = FromWidget(parent)) {
+            anchorRight_ = pc->ClientWidth() - (Left() + Width());
+            anchorBottom_ = pc->ClientHeight() - (Top() + Height());
+        }
+    }
+}
+
+void TControl::SetColor(TColor c) { color_ = c; }
+
+void TControl::RealignChildren()
+{
+    int top = 0;
+    int bottom = ClientHeight();
+    const int width = ClientWidth();
+    const int inner = AlignedChildInset();
+    const auto children = self_->children();
+    // Bottom-aligned controls take their rows first; the client-aligned one fills the rest.
+    for (QObject *o : children) {
+        auto *w = qobject_cast<QWidget *>(o);
+        auto *c = w ? FromWidget(w) : nullptr;
+        if (!c || c->Align() != alBottom)
+            continue;
+        bottom -= c->Height();
+        c->SetBounds(0, bottom, width, c->Height());
+    }
+    for (QObject *o : children) {
+        auto *w = qobject_cast<QWidget *>(o);
+        auto *c = w ? FromWidget(w) : nullptr;
+        if (!c)
+            continue;
+        if (c->Align() == alClient) {
+            c->SetBounds(inner, top + inner, width - 2 * inner, bottom - top - 2 * inner);
+        } else if (c->Align() == alNone && (c->Anchors() & (akRight | akBottom))) {
+            // Only right and bottom anchors follow the client area; a control held by its
+            // top-left corner keeps its bounds, and its size is not asked for.
+            int l = c->Left(), t = c->Top(), cw = c->Width(), ch = c->Height();
+            if (c->Anchors() & akRight) {
+                if (c->Anchors() & akLeft)
+                    cw = width - c->anchorRight_ - l;
+                else
+                    l = width - c->anchorRight_ - cw;
+            }
+            if (c->Anchors() & akBottom) {
+                if (c->Anchors() & akTop)
+                    ch = ClientHeight() - c->anchorBottom_ - t;
+                else
+                    t = ClientHeight() - c->anchorBottom_ - ch;
+            }
+            c->SetBounds(l, t, cw, ch);
+        }
+        // The client area may have changed under a control that stayed where it was.
+        c->ClipToParent();
+    }
+}
+
+void TControl::MouseEnter()
+{
+    if (OnMouseEnter)
+        OnMouseEnter(self_);
+}
+
+void TControl::MouseLeave()
+{
+    if (OnMouseLeave)
+        OnMouseLeave(self_);
+}
+
+static TMouseButton ToButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    case Qt::BackButton: return mbExtra1;
+    case Qt::ForwardButton: return mbExtra2;
+    default: return mbLeft;
+    }
+}
+
+void TControl::DispatchMousePress(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        clickArmed_ = true;
+    if (OnMouseDown) {
+        const QPoint p = e->position().toPoint();
+        OnMouseDown(self_, ToButton(e->button()), e->modifiers(), p.x(), p.y());
+    }
+}
+
+void TControl::DispatchMouseRelease(QMouseEvent *e)
+{
+    const QPoint p = e->position().toPoint();
+    const bool click = e->button() == Qt::LeftButton && clickArmed_ && self_->rect().contains(p);
+    if (e->button() == Qt::LeftButton)
+        clickArmed_ = false;
+    if (OnMouseUp)
+        OnMouseUp(self_, ToButton(e->button()), e->modifiers(), p.x(), p.y());
+    if (click && OnClick)
+        OnClick(self_);
+}
+
+void TControl::DispatchMouseMove(QMouseEvent *e)
+{
+    if (OnMouseMove) {
+        const QPoint p = e->position().toPoint();
+        OnMouseMove(self_, e->modifiers(), p.x(), p.y());
+    }
+}
+
+bool TControl::DispatchKeyPress(QKeyEvent *e)
+{
+    if (!OnKeyPress)
+        return false;
+    char key = 0;
+    if (e->key() == Qt::Key_Escape)
+        key = 27;
+    else if (!e->text().isEmpty())
+        key = e->text().at(0).toLatin1();
+    if (key != 0)
+        OnKeyPress(self_, key);
+    return true;
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The base of every control: Left and Top in the parent's client area, own-flag visibility,
+// alignment and anchors, the event properties the form binds its handlers to, and clicks that
+// need press and release on the same control.
+
+#include "graphics.h"
+#include "pointertracker.h"
+
+#include <QAccessible>
+#include <QMargins>
+#include <QWidget>
+#include <functional>
+
+class QMouseEvent;
+class QKeyEvent;
+
+using TObject = QObject;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
+using TShiftState = Qt::KeyboardModifiers;
+
+using TNotifyEvent = std::function<void(TObject *)>;
+using TKeyPressEvent = std::function<void(TObject *, char &)>;
+using TMouseEvent = std::function<void(TObject *, TMouseButton, TShiftState, int, int)>;
+using TMouseMoveEvent = std::function<void(TObject *, TShiftState, int, int)>;
+
+// Values follow the classic toolkit's enumerations, so value 5 is alClient.
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAnchorKind { akTop = 1, akLeft = 2, akRight = 4, akBottom = 8 };
+using TAnchors = int;
+enum TBorderStyle { bsNone, bsSingle };
+
+// Mixed into every control widget. Left and Top count from the parent's client area, which
+// for a framed parent (group box, bordered panel) lies inside the frame.
+class TControl : public TPointerTarget {
+public:
+    explicit TControl(QWidget *self);
+    ~TControl() override = default;
+    TControl(const TControl &) = delete;
+    TControl &operator=(const TControl &) = delete;
+
+    QWidget *Widget() const { return self_; }
+    static TControl *FromWidget(QWidget *w);
+    // The innermost control that holds w (w itself, or an ancestor).
+    static TControl *ControlOf(QWidget *w);
+
+    QString Name() const { return self_->objectName(); }
+    int Left() const;
+    int Top() const;
+    // A control whose size waits for it to be shown (SettleSize, below) is sized here first,
+    // with all that a move brings: the mask, and the pointer tracker told.
+    int Width() const
+    {
+        SettleSize();
+        return self_->width();
+    }
+    int Height() const
+    {
+        SettleSize();
+        return self_->height();
+    }
+    void SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+    void SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+    void SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+    void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+    void SetBounds(int left, int top, int width, int height);
+
+    // Client area: the part inside the control's own frame; its children are placed in it.
+    virtual QMargins ClientInset() const { return {}; }
+    int ClientWidth() const;
+    int ClientHeight() const;
+    // Screen position of the client area's top-left corner.
+    QPoint ClientOrigin() const;
+
+    // The control's own visibility flag, whatever its parents show.
+    bool Visible() const { return !self_->isHidden(); }
+    void SetVisible(bool v);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign a);
+    TAnchors Anchors() const { return anchors_; }
+    // Right and bottom anchors keep the distance to the parent's edge that holds now.
+    void SetAnchors(TAnchors a);
+
+    TColor Color() const { return color_; }
+    virtual void SetColor(TColor c);
+
+    int TabOrder = -1;
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TKeyPressEvent OnKeyPress;
+
+    // Delivered by TPointerTracker, from the event loop.
+    void MouseEnter() override;
+    void MouseLeave() override;
+
+    // Lays out the aligned and anchored children of this control.
+    void RealignChildren();
+    // Masks off the part of the control that lies outside its parent's client area.
+    void ClipToParent();
+
+    // A surface larger than this control moves inside it by scrolling the control (below).
+    virtual bool ScrollsLargerChildren() const { return false; }
+
+    // How far a client-aligned child stays inside this control's client area on every side.
+    virtual int AlignedChildInset() const { return 0; }
+
+    // The role assistive technology reads the control as, for controls whose role does not
+    // follow from their toolkit class; NoRole leaves the choice to the toolkit.
+    virtual QAccessible::Role AccessibleRole() const { return QAccessible::NoRole; }
+
+protected:
+    // A control that sizes itself to its content may put that off while it is not on screen
+    // (a label's text loads fonts to measure). The size is worked out when it is asked for or
+    // when the control is shown (SettleSize); bounds set in the meantime replace it, as they
+    // would have replaced the size worked out at once.
+    void DeferSizeToContent() { sizeDeferred_ = true; }
+    void SettleSize() const
+    {
+        if (sizeDeferred_)
+            const_cast<TControl *>(this)->SizeToContent();
+    }
+    virtual void SizeToContent() {}
+    // Shared by the Qt event overrides of the control classes.
+    void DispatchMousePress(QMouseEvent *e);
+    void DispatchMouseRelease(QMouseEvent *e);
+    void DispatchMouseMove(QMouseEvent *e);
+    // Returns true when a key handler is bound and has seen the key.
+    bool DispatchKeyPress(QKeyEvent *e);
+
+private:
+    QMargins ParentInset() const;
+    bool MoveByScrolling(const QRect &r);
+    QWidget *self_;
+    TAlign align_ = alNone;
+    TAnchors anchors_ = akLeft | akTop;
+    int anchorRight_ = 0;
+    int anchorBottom_ = 0;
+    TColor color_ = clNone;
+    bool clickArmed_ = false;
+    bool sizeDeferred_ = false;
+};
