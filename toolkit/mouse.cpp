@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QSinglePointEvent>
 #include <QWindow>
 #include <cmath>
 
@@ -111,10 +112,18 @@ QPoint DeviceToLogical(QPoint device, QPoint origin, double ratio)
             DeviceToLogical(device.y(), origin.y(), ratio)};
 }
 
+QPoint PixelAt(QPointF position)
+{
+    return {int(std::floor(position.x())), int(std::floor(position.y()))};
+}
+
 void PointerPresence::Observe(const QObject *watched, const QEvent *event)
 {
     if (!watched->isWindowType())
         return;
+    if (event->isSinglePointEvent() && event->type() != QEvent::Leave
+        && event->type() != QEvent::HoverLeave)
+        position_ = static_cast<const QSinglePointEvent *>(event)->globalPosition();
     switch (event->type()) {
     case QEvent::Enter:
     case QEvent::MouseMove:
@@ -128,6 +137,13 @@ void PointerPresence::Observe(const QObject *watched, const QEvent *event)
     }
 }
 
+std::optional<QPointF> PointerPresence::Position() const
+{
+    if (!inside_)
+        return std::nullopt;
+    return position_;
+}
+
 void WatchPresence()
 {
     if (!Presence() && qApp) {
@@ -138,7 +154,9 @@ void WatchPresence()
 
 void SetCursorProvider(CursorProvider provider) { Provider() = std::move(provider); }
 
-std::optional<QPoint> CursorPos(const QWindow *near)
+namespace {
+// Where the platform says the pointer is, in logical pixels, fractional where it says so.
+std::optional<QPointF> ReportedPos(const QWindow *near)
 {
     if (Provider())
         return Provider()();
@@ -152,12 +170,21 @@ std::optional<QPoint> CursorPos(const QWindow *near)
     }
 #endif
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
-        // The compositor reports the pointer only over the program's own surfaces, and Qt
-        // keeps the last position after it leaves them.
+        // The compositor reports the pointer only over the program's own surfaces, as
+        // fractional positions that QCursor::pos() rounds; Qt keeps the last one after the
+        // pointer leaves them.
         const PresenceFilter *filter = Presence();
-        if (!filter || !filter->presence.Known())
-            return std::nullopt;
+        return filter ? filter->presence.Position() : std::nullopt;
     }
     return QCursor::pos();
+}
+} // namespace
+
+std::optional<QPoint> CursorPos(const QWindow *near)
+{
+    const std::optional<QPointF> reported = ReportedPos(near);
+    if (!reported)
+        return std::nullopt;
+    return PixelAt(*reported);
 }
 } // namespace Mouse
