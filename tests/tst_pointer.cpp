@@ -98,21 +98,36 @@ void TestPointer::presenceFollowsWindowEvents()
 }
 
 // The position a Wayland compositor sent is kept unrounded, and only while it is current.
+// Qt drops a move to the position of its last mouse event, even after a leave and an enter
+// elsewhere, so an enter's position counts only until the first mouse event.
 void TestPointer::presenceKeepsFractionalPosition()
 {
     QWindow window;
     Mouse::PointerPresence presence;
-    const QPointF at(1279.5, 799.75);
-    const QMouseEvent move(QEvent::MouseMove, at, at, at, Qt::NoButton, Qt::NoButton,
-                           Qt::NoModifier);
-    presence.Observe(&window, &move);
-    QCOMPARE(presence.Position(), std::optional<QPointF>(at));
-    const QEvent leave(QEvent::Leave);
-    presence.Observe(&window, &leave);
-    QCOMPARE(presence.Position(), std::nullopt);
-    const QEnterEvent enter(QPointF(0.25, 3.5), QPointF(0.25, 3.5), QPointF(0.25, 3.5));
-    presence.Observe(&window, &enter);
+    const auto enter = [&](QPointF at) {
+        const QEnterEvent e(at, at, at);
+        presence.Observe(&window, &e);
+    };
+    const auto move = [&](QPointF at) {
+        const QMouseEvent e(QEvent::MouseMove, at, at, at, Qt::NoButton, Qt::NoButton,
+                            Qt::NoModifier);
+        presence.Observe(&window, &e);
+    };
+    const auto leave = [&] {
+        const QEvent e(QEvent::Leave);
+        presence.Observe(&window, &e);
+    };
+    enter({0.25, 3.5});
     QCOMPARE(presence.Position(), std::optional<QPointF>(QPointF(0.25, 3.5)));
+    move({1279.5, 799.75});
+    QCOMPARE(presence.Position(), std::optional<QPointF>(QPointF(1279.5, 799.75)));
+    leave();
+    QCOMPARE(presence.Position(), std::nullopt);
+    // Back one column in; Qt then sends no move for the way back to 1279.5.
+    enter({1278.5, 799.75});
+    QCOMPARE(presence.Position(), std::optional<QPointF>(QPointF(1279.5, 799.75)));
+    move({1278.5, 400});
+    QCOMPARE(presence.Position(), std::optional<QPointF>(QPointF(1278.5, 400)));
 }
 
 // A pointer reported at a fractional position in a 1280x800 window is on the pixel that

@@ -121,16 +121,29 @@ void PointerPresence::Observe(const QObject *watched, const QEvent *event)
 {
     if (!watched->isWindowType())
         return;
-    if (event->isSinglePointEvent() && event->type() != QEvent::Leave
-        && event->type() != QEvent::HoverLeave)
-        position_ = static_cast<const QSinglePointEvent *>(event)->globalPosition();
+    const auto carried = [event]() -> std::optional<QPointF> {
+        if (!event->isSinglePointEvent())
+            return std::nullopt;
+        return static_cast<const QSinglePointEvent *>(event)->globalPosition();
+    };
     switch (event->type()) {
-    case QEvent::Enter:
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
+        position_ = carried();
+        Entered();
+        break;
+    case QEvent::Enter:
     case QEvent::HoverEnter:
-    case QEvent::HoverMove: Entered(); break;
+    case QEvent::HoverMove:
+        // Qt drops a move to the position its last mouse event carried, even after a leave
+        // and an enter elsewhere: only until the first mouse event does an enter's position
+        // say more.
+        if (!position_)
+            position_ = carried();
+        Entered();
+        break;
     case QEvent::Leave:
     case QEvent::HoverLeave: Left(); break;
     default: break;

@@ -42,8 +42,8 @@ QPoint DeviceToLogical(QPoint device, QPoint origin, double ratio);
 // compositor tells a client where the pointer is only while it is over one of the client's
 // surfaces; after it leaves, Qt keeps reporting the last position, which may lie on an edge
 // line. From a leave of the window until the pointer is back, the position is unknown.
-// Meanwhile the last event's position is kept as sent, fractional: Qt's own pointer position
-// is rounded to whole pixels.
+// Meanwhile the position of the last pointer event is kept as sent, fractional: Qt's own
+// pointer position (the last mouse event's) is rounded to whole pixels.
 class PointerPresence {
 public:
     // Feed every event of the program's top-level windows.
@@ -51,7 +51,8 @@ public:
     void Entered() { inside_ = true; }
     void Left() { inside_ = false; }
     bool Known() const { return inside_; }
-    // The screen position the last pointer event carried, while it is current.
+    // The screen position the last mouse event carried (before the first, the enter's), while
+    // it is current.
     std::optional<QPointF> Position() const;
 
 private:
