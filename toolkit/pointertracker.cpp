@@ -1,5 +1,7 @@
 #include "pointertracker.h"
 
+#include "mouse.h"
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -63,9 +65,15 @@ bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
     if (watched != root_->windowHandle())
         return false;
     switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::WindowStateChange:
+        // Shown again (restored, back on this desktop): an edge pans from the next frame.
+        wakeRules_.Disturbed(TPointerWakeRules::NowMs());
+        emit Woken();
+        break;
     case QEvent::Enter:
-        wakeRules_.PointerAt(static_cast<QEnterEvent *>(event)->position().toPoint(), root_->size(),
-                             TPointerWakeRules::NowMs());
+        wakeRules_.PointerAt(Mouse::PixelAt(static_cast<QEnterEvent *>(event)->position()),
+                             root_->size(), TPointerWakeRules::NowMs());
         emit Woken();
         break;
     case QEvent::MouseMove:
@@ -73,7 +81,7 @@ bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);
-        const QPoint pos = me->position().toPoint();
+        const QPoint pos = Mouse::PixelAt(me->position());
         wakeRules_.PointerAt(pos, root_->size(), TPointerWakeRules::NowMs());
         emit Woken();
         lastPos_ = pos;
