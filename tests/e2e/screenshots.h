@@ -230,6 +230,23 @@ inline bool WaitUntilStill(const std::function<QImage()> &shoot, int timeoutMs, 
     return false;
 }
 
+// A screenshot of a screen at scale device pixels per logical pixel, reduced to the top-left
+// device pixel of each logical one. Whole-pixel pans and jumps then compare exactly, and the
+// checks above apply unchanged.
+inline QImage LogicalPixels(const QImage &device, int scale)
+{
+    if (scale == 1 || device.isNull())
+        return device;
+    QImage logical(device.size() / scale, QImage::Format_RGB32);
+    for (int y = 0; y < logical.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(device.constScanLine(y * scale));
+        auto *out = reinterpret_cast<QRgb *>(logical.scanLine(y));
+        for (int x = 0; x < logical.width(); ++x)
+            out[x] = in[x * scale] | 0xFF000000;
+    }
+    return logical;
+}
+
 // Whether the program has painted: the screen is still and its middle is no longer the
 // server's black.
 inline bool WaitUntilPainted(const std::function<QImage()> &shoot, int timeoutMs = 10000)
