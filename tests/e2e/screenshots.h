@@ -247,6 +247,26 @@ inline QImage LogicalPixels(const QImage &device, int scale)
     return logical;
 }
 
+// For screenshots that take long: push(holdMs) holds the pointer against an edge for holdMs
+// and takes it off again; it is repeated, held longer each time, until a screenshot differs
+// from before outside the minimap. Returns that screenshot, before when the view never moved,
+// or a null image when input or a screenshot failed.
+inline QImage PushUntilMoved(const std::function<bool(int)> &push,
+                             const std::function<QImage()> &shoot, const QImage &before,
+                             int timeoutMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int holdMs = 250; t.elapsed() < timeoutMs; holdMs = std::min(holdMs * 2, 2000)) {
+        if (!push(holdMs))
+            return {};
+        QImage after = shoot();
+        if (after.isNull() || Differences(before, after, kViewport, {kMiniMap}) > 0)
+            return after;
+    }
+    return before;
+}
+
 // Whether the program has painted: the screen is still and its middle is no longer the
 // server's black.
 inline bool WaitUntilPainted(const std::function<QImage()> &shoot, int timeoutMs = 10000)

@@ -113,10 +113,14 @@ public:
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
-    // Starts a long-running helper as the session user, its output in the log directory.
-    bool Start(QProcess &p, const QString &program, const QStringList &args) const
+    // Starts a long-running helper as the session user, its output in the log directory; in
+    // env when one is given, else in the session's environment.
+    bool Start(QProcess &p, const QString &program, const QStringList &args,
+               const QProcessEnvironment &env = {}) const
     {
         Prepare(p, program, args);
+        if (!env.isEmpty())
+            p.setProcessEnvironment(env);
         const QString log = LogPath(QFileInfo(program).fileName() + QStringLiteral(".log"));
         p.setStandardOutputFile(log, QIODevice::Append);
         p.setStandardErrorFile(log, QIODevice::Append);

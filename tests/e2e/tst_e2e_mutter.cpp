@@ -114,9 +114,15 @@ private:
     bool Push(QPoint direction);
     bool Button(bool pressed);
     bool Key(quint32 keysym, bool pressed);
-    // Pushes the pointer from `off` towards direction until the view has moved, then moves
-    // it back to `off`; returns the screenshot taken there.
-    QImage PushUntilMoved(QPoint off, QPoint direction, const QImage &before);
+    // Pushes the pointer from `off` towards direction for holdMs, then moves it back.
+    bool PushFor(QPoint off, QPoint direction, int holdMs);
+    // A screenshot takes seconds here: the pointer is pushed for a moment, taken off the edge
+    // and the view looked at, until it has moved.
+    QImage PushUntilMoved(QPoint off, QPoint direction, const QImage &before)
+    {
+        return e2e::PushUntilMoved([this, off, direction](int holdMs) { return PushFor(off, direction, holdMs); },
+                                   [this] { return Shot(); }, before);
+    }
 
     std::unique_ptr<Session> session_;
     QProcess bus_;
@@ -442,25 +448,12 @@ bool TestE2EMutter::Key(quint32 keysym, bool pressed)
            == QDBusMessage::ReplyMessage;
 }
 
-QImage TestE2EMutter::PushUntilMoved(QPoint off, QPoint direction, const QImage &before)
+bool TestE2EMutter::PushFor(QPoint off, QPoint direction, int holdMs)
 {
-    // A screenshot takes seconds here, so the pointer is held for a moment, taken off the
-    // edge and the result looked at, until the view has moved or time runs out.
-    QElapsedTimer t;
-    t.start();
-    int holdMs = 250;
-    while (t.elapsed() < 30000) {
-        if (!MoveTo(off, 0) || !Push(direction))
-            return {};
-        QTest::qWait(holdMs);
-        if (!MoveTo(off))
-            return {};
-        QImage after = Shot();
-        if (after.isNull() || Differences(before, after, kViewport, {kMiniMap}) > 0)
-            return after;
-        holdMs = std::min(holdMs * 2, 2000);
-    }
-    return before;
+    if (!MoveTo(off, 0) || !Push(direction))
+        return false;
+    QTest::qWait(holdMs);
+    return MoveTo(off);
 }
 
 #define SHOT(name)                                                                                 \
