@@ -90,9 +90,12 @@ void TestE2EKwin::initTestCase()
     const QString needs = QStringLiteral("%1 is missing; the KDE end-to-end tests need "
                                          "kwin_wayland, dbus-daemon, setpriv (as root) and "
                                          "qt6-wayland");
-    for (const char *tool : {"kwin_wayland", "dbus-daemon", "setpriv"})
+    for (const char *tool : {"kwin_wayland", "dbus-daemon"})
         E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
                          needs.arg(QLatin1String(tool)));
+    if (::geteuid() == 0)
+        E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
+                         needs.arg(QStringLiteral("setpriv")));
     const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
                          + QStringLiteral("/platforms"));
     E2E_REQUIRE_TOOL(!platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty(),

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <unistd.h>
 
 #include "processes.h"
 #include "screenshots.h"
@@ -151,9 +152,12 @@ void TestE2EMutter::initTestCase()
         "%1 is missing; the GNOME end-to-end tests need mutter, pipewire, wireplumber, "
         "dbus-daemon, gst-launch-1.0 with the PipeWire plugin, setpriv (as root) and qt6-wayland");
     for (const char *tool : {"mutter", "pipewire", "wireplumber", "dbus-daemon", "gst-launch-1.0",
-                             "gst-inspect-1.0", "setpriv"})
+                             "gst-inspect-1.0"})
         E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
                          needs.arg(QLatin1String(tool)));
+    if (::geteuid() == 0)
+        E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
+                         needs.arg(QStringLiteral("setpriv")));
     const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
                          + QStringLiteral("/platforms"));
     E2E_REQUIRE_TOOL(!platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty(),
