@@ -1,8 +1,11 @@
-// Reading the pointer: device pixels to logical pixels on every pixel ratio, and when a
-// Wayland compositor's last reported position may be trusted.
+// Reading the pointer: device pixels to logical pixels on every pixel ratio, fractional
+// positions to the pixel that holds them, and when a Wayland compositor's last reported
+// position may be trusted.
+#include "formfixture.h"
 #include "mouse.h"
 
 #include <QEnterEvent>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -13,6 +16,9 @@ private slots:
     void deviceToLogical();
     void presenceFollowsWindowEvents_data();
     void presenceFollowsWindowEvents();
+    void presenceKeepsFractionalPosition();
+    void edgesAtFractionalPositions_data();
+    void edgesAtFractionalPositions();
 };
 
 void TestPointer::deviceToLogical_data()
@@ -89,6 +95,87 @@ void TestPointer::presenceFollowsWindowEvents()
         presence.Observe(&notAWindow, &leave);
     }
     QCOMPARE(presence.Known(), known);
+}
+
+// The position a Wayland compositor sent is kept unrounded, and only while it is current.
+// Qt drops a move to the position of its last mouse event, even after a leave and an enter
+// elsewhere, so an enter's position counts only until the first mouse event.
+void TestPointer::presenceKeepsFractionalPosition()
+{
+    QWindow window;
+    Mouse::PointerPresence presence;
+    const auto enter = [&](QPointF at) {
+        const QEnterEvent e(at, at, at);
+        presence.Observe(&window, &e);
+    };
+    const auto move = [&](QPointF at) {
+        const QMouseEvent e(QEvent::MouseMove, at, at, at, Qt::NoButton, Qt::NoButton,
+                            Qt::NoModifier);
+        presence.Observe(&window, &e);
+    };
+    const auto leave = [&] {
+        const QEvent e(QEvent::Leave);
+        presence.Observe(&window, &e);
+    };
+    enter({0.25, 3.5});
+    QCOMPARE(presence.Position(), std::optional<QPointF>(QPointF(0.25, 3.5)));
+    move({1279.5, 799.75});
+    QCOMPARE(presence.Position(), std::optional<QPointF>(QPointF(1279.5, 799.75)));
+    leave();
+    QCOMPARE(presence.Position(), std::nullopt);
+    // Back one column in; Qt then sends no move for the way back to 1279.5.
+    enter({1278.5, 799.75});
+    QCOMPARE(presence.Position(), std::optional<QPointF>(QPointF(1279.5, 799.75)));
+    move({1278.5, 400});
+    QCOMPARE(presence.Position(), std::optional<QPointF>(QPointF(1278.5, 400)));
+}
+
+// A pointer reported at a fractional position in a 1280x800 window is on the pixel that
+// holds it: every position from 1279.0 up to but not including 1280.0 is the right column.
+// Run at ratios 1, 1.5 and 2 (ctest sets QT_SCALE_FACTOR): the rule is the same at each, and
+// the last device column's position, (2560 - 1) / 2 = 1279.5 at ratio 2, reaches the edge.
+void TestPointer::edgesAtFractionalPositions_data()
+{
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<QPoint>("step"); // the offset's change in one tick
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QPoint none, right(-20, 0), left(20, 0), down(0, -20), up(0, 20);
+    for (const qreal x : {1279.0, 1279.25, 1279.49, 1279.5, 1279.75, 1279.99})
+        QTest::addRow("x = %g", x) << QPointF(x, 400) << right;
+    QTest::newRow("x = 1280.0, outside") << QPointF(1280.0, 400) << none;
+    QTest::newRow("x = 1278.99, one pixel in") << QPointF(1278.99, 400) << none;
+    QTest::newRow("x = 0.0") << QPointF(0.0, 400) << left;
+    QTest::newRow("x = 0.99") << QPointF(0.99, 400) << left;
+    QTest::newRow("x = -0.5, left of the window") << QPointF(-0.5, 400) << none;
+    QTest::newRow("x = 1.0, one pixel in") << QPointF(1.0, 400) << none;
+    QTest::newRow("y = 799.5") << QPointF(640, 799.5) << down;
+    QTest::newRow("y = 799.99") << QPointF(640, 799.99) << down;
+    QTest::newRow("y = 800.0, below") << QPointF(640, 800.0) << none;
+    QTest::newRow("y = 0.5") << QPointF(640, 0.5) << up;
+    QTest::newRow("y = -0.5, above the window") << QPointF(640, -0.5) << none;
+    QTest::newRow("bottom-right corner at 1279.5, 799.5") << QPointF(1279.5, 799.5) << right + down;
+    QTest::newRow("top-right corner at 1279.99, 0.0") << QPointF(1279.99, 0.0) << right + up;
+    QTest::newRow("bottom-left corner at 0.5, 799.5") << QPointF(0.5, 799.5) << left + down;
+    // Above the window, the right column does not count: it is not the window's edge.
+    QTest::newRow("1279.5, -0.5: above the window") << QPointF(1279.5, -0.5) << none;
+    const qreal lastDevice = (1280 * ratio - 1) / ratio, lastDeviceRow = (800 * ratio - 1) / ratio;
+    QTest::addRow("last device column at ratio %g", ratio) << QPointF(lastDevice, 400) << right;
+    QTest::addRow("last device row at ratio %g", ratio) << QPointF(640, lastDeviceRow) << down;
+}
+
+void TestPointer::edgesAtFractionalPositions()
+{
+    QFETCH(QPointF, at);
+    QFETCH(QPoint, step);
+    FormFixture f;
+    f.SetWindowSize({1280, 800});
+    QTRY_COMPARE(f.form->size(), QSize(1280, 800));
+    const QPoint start(-500, -500);
+    f.SetOffset(start);
+    const QPointF global = QPointF(f.form->mapToGlobal(QPoint(0, 0))) + at;
+    Mouse::SetCursorProvider([global]() -> std::optional<QPointF> { return global; });
+    f.form->PanAtEdges();
+    QCOMPARE(f.Offset() - start, step);
 }
 
 QTEST_MAIN(TestPointer)

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QSinglePointEvent>
 #include <QWindow>
 #include <cmath>
 
@@ -111,21 +112,49 @@ QPoint DeviceToLogical(QPoint device, QPoint origin, double ratio)
             DeviceToLogical(device.y(), origin.y(), ratio)};
 }
 
+QPoint PixelAt(QPointF position)
+{
+    return {int(std::floor(position.x())), int(std::floor(position.y()))};
+}
+
 void PointerPresence::Observe(const QObject *watched, const QEvent *event)
 {
     if (!watched->isWindowType())
         return;
+    const auto carried = [event]() -> std::optional<QPointF> {
+        if (!event->isSinglePointEvent())
+            return std::nullopt;
+        return static_cast<const QSinglePointEvent *>(event)->globalPosition();
+    };
     switch (event->type()) {
-    case QEvent::Enter:
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
+        position_ = carried();
+        Entered();
+        break;
+    case QEvent::Enter:
     case QEvent::HoverEnter:
-    case QEvent::HoverMove: Entered(); break;
+    case QEvent::HoverMove:
+        // Qt drops a move to the position its last mouse event carried, even after a leave
+        // and an enter elsewhere: only until the first mouse event does an enter's position
+        // say more.
+        if (!position_)
+            position_ = carried();
+        Entered();
+        break;
     case QEvent::Leave:
     case QEvent::HoverLeave: Left(); break;
     default: break;
     }
+}
+
+std::optional<QPointF> PointerPresence::Position() const
+{
+    if (!inside_)
+        return std::nullopt;
+    return position_;
 }
 
 void WatchPresence()
@@ -138,7 +167,9 @@ void WatchPresence()
 
 void SetCursorProvider(CursorProvider provider) { Provider() = std::move(provider); }
 
-std::optional<QPoint> CursorPos(const QWindow *near)
+namespace {
+// Where the platform says the pointer is, in logical pixels, fractional where it says so.
+std::optional<QPointF> ReportedPos(const QWindow *near)
 {
     if (Provider())
         return Provider()();
@@ -152,12 +183,21 @@ std::optional<QPoint> CursorPos(const QWindow *near)
     }
 #endif
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
-        // The compositor reports the pointer only over the program's own surfaces, and Qt
-        // keeps the last position after it leaves them.
+        // The compositor reports the pointer only over the program's own surfaces, as
+        // fractional positions that QCursor::pos() rounds; Qt keeps the last one after the
+        // pointer leaves them.
         const PresenceFilter *filter = Presence();
-        if (!filter || !filter->presence.Known())
-            return std::nullopt;
+        return filter ? filter->presence.Position() : std::nullopt;
     }
     return QCursor::pos();
+}
+} // namespace
+
+std::optional<QPoint> CursorPos(const QWindow *near)
+{
+    const std::optional<QPointF> reported = ReportedPos(near);
+    if (!reported)
+        return std::nullopt;
+    return PixelAt(*reported);
 }
 } // namespace Mouse

@@ -2,6 +2,7 @@
 // The pointer's screen position, asked of the platform at the moment of the call.
 
 #include <QPoint>
+#include <QPointF>
 #include <functional>
 #include <optional>
 
@@ -10,17 +11,24 @@ class QObject;
 class QWindow;
 
 namespace Mouse {
-// Nothing when the platform cannot tell where the pointer is. The position is in the
-// logical (device-independent) pixels that widget geometry uses. `near` is the window the
-// caller lives in: on X11 the query goes to that window's screen, and its pixel ratio applies.
+// Nothing when the platform cannot tell where the pointer is. The position is the logical
+// (device-independent) pixel that holds the pointer, on every platform: the platform's
+// report, fractional on Wayland, goes through PixelAt. `near` is the window the caller lives
+// in: on X11 the query goes to that window's screen, and its pixel ratio applies.
 std::optional<QPoint> CursorPos(const QWindow *near = nullptr);
+
+// The pixel that holds a fractional position: its floor on both axes. Rounding would read a
+// pointer stopped on the last column's right half (x = 1279.5 of 1280) as one past it.
+QPoint PixelAt(QPointF position);
 
 // Starts following the pointer in and out of the program's windows; called once the
 // application object exists, before any window is shown.
 void WatchPresence();
 
-// Tests place the pointer through a provider; an empty one restores the real pointer.
-using CursorProvider = std::function<std::optional<QPoint>()>;
+// Tests place the pointer through a provider, in fractional logical pixels as a platform
+// reports it (CursorPos takes the pixel that holds it); an empty one restores the real
+// pointer.
+using CursorProvider = std::function<std::optional<QPointF>()>;
 void SetCursorProvider(CursorProvider provider);
 
 // The logical pixel that holds a device pixel, along one axis of a screen whose top-left
@@ -34,6 +42,8 @@ QPoint DeviceToLogical(QPoint device, QPoint origin, double ratio);
 // compositor tells a client where the pointer is only while it is over one of the client's
 // surfaces; after it leaves, Qt keeps reporting the last position, which may lie on an edge
 // line. From a leave of the window until the pointer is back, the position is unknown.
+// Meanwhile the position of the last pointer event is kept as sent, fractional: Qt's own
+// pointer position (the last mouse event's) is rounded to whole pixels.
 class PointerPresence {
 public:
     // Feed every event of the program's top-level windows.
@@ -41,8 +51,12 @@ public:
     void Entered() { inside_ = true; }
     void Left() { inside_ = false; }
     bool Known() const { return inside_; }
+    // The screen position the last mouse event carried (before the first, the enter's), while
+    // it is current.
+    std::optional<QPointF> Position() const;
 
 private:
     bool inside_ = false;
+    std::optional<QPointF> position_;
 };
 } // namespace Mouse

@@ -1,6 +1,7 @@
 #include "pointertracker.h"
 
 #include "controls.h"
+#include "mouse.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -64,8 +65,8 @@ bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::Enter:
-        wakeRules_.PointerAt(static_cast<QEnterEvent *>(event)->position().toPoint(), root_->size(),
-                             TPointerWakeRules::NowMs());
+        wakeRules_.PointerAt(Mouse::PixelAt(static_cast<QEnterEvent *>(event)->position()),
+                             root_->size(), TPointerWakeRules::NowMs());
         emit Woken();
         break;
     case QEvent::MouseMove:
@@ -73,7 +74,7 @@ bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);
-        const QPoint pos = me->position().toPoint();
+        const QPoint pos = Mouse::PixelAt(me->position());
         wakeRules_.PointerAt(pos, root_->size(), TPointerWakeRules::NowMs());
         emit Woken();
         lastPos_ = pos;
