@@ -49,9 +49,9 @@ public:
                                                   | QFileDevice::ExeGroup);
 
         env_ = QProcessEnvironment::systemEnvironment();
-        for (const char *name :
-             {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-              "XDG_DATA_HOME", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"})
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME",
+                                 "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_SESSION_TYPE",
+                                 "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"})
             env_.remove(QLatin1String(name));
         env_.insert(QStringLiteral("HOME"), runtimeDir_.path());
         env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());

@@ -2,8 +2,8 @@
 // kwin_wayland at scale 2 (a 1280x800 logical screen of 2560x1600 device pixels). Input goes
 // through KWin's fake-input protocol, spoken by this process over the Wayland socket;
 // screenshots come from KWin's ScreenShot2 D-Bus interface.
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
@@ -151,12 +151,14 @@ void TestE2EKwin::initTestCase()
     QVERIFY2(input_.Start(session_, session_.RuntimePath(kDisplay), &wlError), qPrintable(wlError));
     // KWin announces fake input once its input devices are set up, which may come later.
     std::optional<uint32_t> fake;
-    WaitFor([&] { return (fake = input_.Bind("org_kde_kwin_fake_input", 4, &wlError)).has_value(); },
-            20000);
+    WaitFor(
+        [&] { return (fake = input_.Bind("org_kde_kwin_fake_input", 4, &wlError)).has_value(); },
+        20000);
     QVERIFY2(fake, qPrintable(wlError));
     fakeInput_ = *fake;
-    QVERIFY(input_.Request(fakeInput_, kAuthenticate,
-                           {WaylandInput::S("quillmere-tests"), WaylandInput::S("end-to-end-tests")}));
+    QVERIFY(
+        input_.Request(fakeInput_, kAuthenticate,
+                       {WaylandInput::S("quillmere-tests"), WaylandInput::S("end-to-end-tests")}));
     QVERIFY(StartProgram());
 }
 
@@ -205,8 +207,8 @@ QImage TestE2EKwin::Shot()
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
             QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureActiveScreen"));
-        call.setArguments({QVariantMap{{QStringLiteral("native-resolution"), true}},
-                           QVariant::fromValue(write)});
+        call.setArguments(
+            {QVariantMap{{QStringLiteral("native-resolution"), true}}, QVariant::fromValue(write)});
         reply = QDBusConnection(busName_).call(call, QDBus::Block, 30000);
     }
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -222,7 +224,8 @@ QImage TestE2EKwin::Shot()
     const int width = results.value(QStringLiteral("width")).toInt();
     const int height = results.value(QStringLiteral("height")).toInt();
     const int stride = results.value(QStringLiteral("stride")).toInt();
-    const auto format = static_cast<QImage::Format>(results.value(QStringLiteral("format")).toInt());
+    const auto format =
+        static_cast<QImage::Format>(results.value(QStringLiteral("format")).toInt());
     if (width <= 0 || pixels.size() < qsizetype(stride) * height)
         return {};
     const QImage device(reinterpret_cast<const uchar *>(pixels.constData()), width, height, stride,
@@ -240,8 +243,9 @@ bool TestE2EKwin::MoveTo(QPointF p, int settleMs)
 
 bool TestE2EKwin::Push(QPoint direction)
 {
-    return input_.Request(fakeInput_, kPointerMotion,
-                          {WaylandInput::F(direction.x() * 400.0), WaylandInput::F(direction.y() * 400.0)});
+    return input_.Request(
+        fakeInput_, kPointerMotion,
+        {WaylandInput::F(direction.x() * 400.0), WaylandInput::F(direction.y() * 400.0)});
 }
 
 bool TestE2EKwin::PushFor(QPoint off, QPoint direction, int holdMs)

@@ -121,8 +121,9 @@ private:
     // and the view looked at, until it has moved.
     QImage PushUntilMoved(QPoint off, QPoint direction, const QImage &before)
     {
-        return e2e::PushUntilMoved([this, off, direction](int holdMs) { return PushFor(off, direction, holdMs); },
-                                   [this] { return Shot(); }, before);
+        return e2e::PushUntilMoved(
+            [this, off, direction](int holdMs) { return PushFor(off, direction, holdMs); },
+            [this] { return Shot(); }, before);
     }
 
     std::unique_ptr<Session> session_;
@@ -151,8 +152,8 @@ void TestE2EMutter::initTestCase()
     const QString needs = QStringLiteral(
         "%1 is missing; the GNOME end-to-end tests need mutter, pipewire, wireplumber, "
         "dbus-daemon, gst-launch-1.0 with the PipeWire plugin, setpriv (as root) and qt6-wayland");
-    for (const char *tool : {"mutter", "pipewire", "wireplumber", "dbus-daemon", "gst-launch-1.0",
-                             "gst-inspect-1.0"})
+    for (const char *tool :
+         {"mutter", "pipewire", "wireplumber", "dbus-daemon", "gst-launch-1.0", "gst-inspect-1.0"})
         E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
                          needs.arg(QLatin1String(tool)));
     if (::geteuid() == 0)
@@ -167,8 +168,8 @@ void TestE2EMutter::initTestCase()
     QString error;
     QVERIFY2(StartDesktop({2560, 1600}, 2, &error), qPrintable(error));
     // Also fills the session user's GStreamer registry, which the screenshots need.
-    E2E_REQUIRE_TOOL(session_->Run(QStringLiteral("gst-inspect-1.0"), {QStringLiteral("pipewiresrc")},
-                                   nullptr, 60000),
+    E2E_REQUIRE_TOOL(session_->Run(QStringLiteral("gst-inspect-1.0"),
+                                   {QStringLiteral("pipewiresrc")}, nullptr, 60000),
                      needs.arg(QStringLiteral("GStreamer's pipewiresrc (gstreamer1.0-pipewire)")));
     QVERIFY(StartProgram());
 }
@@ -187,7 +188,8 @@ bool TestE2EMutter::StartDesktop(QSize monitor, int scale, QString *error)
     if (!error->isEmpty())
         return false;
     if (session_->AsRoot()
-        && !session_->Run(QStringLiteral("test"), {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)})) {
+        && !session_->Run(QStringLiteral("test"),
+                          {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)})) {
         *error = QStringLiteral("the unprivileged user cannot run " QUILLMERE_PATH);
         return false;
     }
@@ -197,8 +199,11 @@ bool TestE2EMutter::StartDesktop(QSize monitor, int scale, QString *error)
         return false;
     }
     if (!session_->Start(pipewire_, QStringLiteral("pipewire"), {})
-        || !WaitFor([this] { return QFileInfo::exists(session_->RuntimePath(QStringLiteral("pipewire-0"))); },
-                    20000, [this] { return pipewire_.state() == QProcess::Running; })
+        || !WaitFor(
+            [this] {
+                return QFileInfo::exists(session_->RuntimePath(QStringLiteral("pipewire-0")));
+            },
+            20000, [this] { return pipewire_.state() == QProcess::Running; })
         || !session_->Start(wireplumber_, QStringLiteral("wireplumber"), {})) {
         *error = QStringLiteral("pipewire did not start");
         return false;
@@ -224,12 +229,15 @@ bool TestE2EMutter::StartDesktop(QSize monitor, int scale, QString *error)
     const bool up = WaitFor(
         [&] {
             return QFileInfo::exists(session_->RuntimePath(display))
-                   && bus.interface()->isServiceRegistered(kMutter + QStringLiteral(".DisplayConfig"))
-                   && bus.interface()->isServiceRegistered(kMutter + QStringLiteral(".RemoteDesktop"));
+                   && bus.interface()->isServiceRegistered(kMutter
+                                                           + QStringLiteral(".DisplayConfig"))
+                   && bus.interface()->isServiceRegistered(kMutter
+                                                           + QStringLiteral(".RemoteDesktop"));
         },
         60000, [this] { return mutter_.state() == QProcess::Running; });
     if (!up) {
-        *error = QStringLiteral("mutter did not come up, see ") + session_->LogPath(QStringLiteral("mutter.log"));
+        *error = QStringLiteral("mutter did not come up, see ")
+                 + session_->LogPath(QStringLiteral("mutter.log"));
         return false;
     }
     scale_ = scale;
@@ -325,8 +333,8 @@ bool TestE2EMutter::StartRemoteDesktop(QString *error)
 {
     const QString rd = kMutter + QStringLiteral(".RemoteDesktop");
     const QString sc = kMutter + QStringLiteral(".ScreenCast");
-    const QDBusMessage created =
-        Call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), rd, QStringLiteral("CreateSession"));
+    const QDBusMessage created = Call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), rd,
+                                      QStringLiteral("CreateSession"));
     if (created.type() != QDBusMessage::ReplyMessage) {
         *error = QStringLiteral("RemoteDesktop.CreateSession: ") + created.errorMessage();
         return false;
@@ -416,10 +424,10 @@ QImage TestE2EMutter::Shot()
 bool TestE2EMutter::MoveTo(QPointF p, int settleMs)
 {
     // The stream's coordinates are the monitor's device pixels.
-    const QDBusMessage r = Call(rdSession_, kMutter + QStringLiteral(".RemoteDesktop.Session"),
-                                QStringLiteral("NotifyPointerMotionAbsolute"),
-                                {stream_, p.x() * scale_, p.y() * scale_},
-                                kMutter + QStringLiteral(".RemoteDesktop"));
+    const QDBusMessage r =
+        Call(rdSession_, kMutter + QStringLiteral(".RemoteDesktop.Session"),
+             QStringLiteral("NotifyPointerMotionAbsolute"),
+             {stream_, p.x() * scale_, p.y() * scale_}, kMutter + QStringLiteral(".RemoteDesktop"));
     QTest::qWait(settleMs);
     return r.type() == QDBusMessage::ReplyMessage;
 }
@@ -484,8 +492,10 @@ void TestE2EMutter::minimapJumpAtScale2()
     QVERIFY(MoveTo(rest_));
     SHOT(after);
     const QPoint offset = JumpFor(client).offset;
-    QVERIFY2(ShowsSameDiagram(s, after, offset - offset_),
-             qPrintable(QStringLiteral("the view is not at offset (%1,%2)").arg(offset.x()).arg(offset.y())));
+    QVERIFY2(
+        ShowsSameDiagram(s, after, offset - offset_),
+        qPrintable(
+            QStringLiteral("the view is not at offset (%1,%2)").arg(offset.x()).arg(offset.y())));
     offset_ = offset;
 }
 

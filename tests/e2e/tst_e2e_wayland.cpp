@@ -300,7 +300,8 @@ void TestE2EWayland::StopProgram()
 QImage TestE2EWayland::Shot()
 {
     QByteArray png;
-    if (!session_.Run(QStringLiteral("grim"), {QStringLiteral("-o"), kOutput, QStringLiteral("-")}, &png))
+    if (!session_.Run(QStringLiteral("grim"), {QStringLiteral("-o"), kOutput, QStringLiteral("-")},
+                      &png))
         return {};
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
@@ -356,7 +357,8 @@ bool TestE2EWayland::PointAt(QPointF p, int settleMs)
     const auto time = WaylandInput::U(static_cast<uint32_t>(clock.elapsed()));
     const bool ok =
         input_.Request(virtualPointer_, kMotionAbsolute,
-                       {time, WaylandInput::U(static_cast<uint32_t>(std::lround(p.x() * kSubPixels))),
+                       {time,
+                        WaylandInput::U(static_cast<uint32_t>(std::lround(p.x() * kSubPixels))),
                         WaylandInput::U(static_cast<uint32_t>(std::lround(p.y() * kSubPixels))),
                         WaylandInput::U(1280 * kSubPixels), WaylandInput::U(800 * kSubPixels)})
         && input_.Request(virtualPointer_, kFrame);
@@ -475,11 +477,13 @@ void TestE2EWayland::subPixelPositions_data()
     QTest::addColumn<QPoint>("pan");  // the way the view moves; none when null
     // The pixel that holds the pointer decides: 1279.5 lies in the last column, 1278.99 in
     // the one before it.
-    QTest::newRow("x 1279.5 pans right") << QPointF(1279.5, 400) << QPointF(1276, 400) << QPoint(-1, 0);
+    QTest::newRow("x 1279.5 pans right")
+        << QPointF(1279.5, 400) << QPointF(1276, 400) << QPoint(-1, 0);
     QTest::newRow("x 1279.99 pans right")
         << QPointF(1279.99, 400) << QPointF(1276, 400) << QPoint(-1, 0);
     QTest::newRow("y 799.5 pans down") << QPointF(640, 799.5) << QPointF(640, 796) << QPoint(0, -1);
-    QTest::newRow("x 1278.99 does not pan") << QPointF(1278.99, 400) << QPointF(1276, 400) << QPoint();
+    QTest::newRow("x 1278.99 does not pan")
+        << QPointF(1278.99, 400) << QPointF(1276, 400) << QPoint();
 }
 
 void TestE2EWayland::subPixelPositions()
@@ -503,7 +507,9 @@ void TestE2EWayland::subPixelPositions()
     QVERIFY2(WaitFor(
                  [&] {
                      const QImage s = Shot();
-                     return !s.isNull() && Differences(before, s, kViewport, cursors + QList<QRect>{kMiniMap}) > 0;
+                     return !s.isNull()
+                            && Differences(before, s, kViewport, cursors + QList<QRect>{kMiniMap})
+                                   > 0;
                  },
                  10000),
              "the view did not move with the pointer on the edge's last pixel");

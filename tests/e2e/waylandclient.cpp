@@ -55,8 +55,8 @@ QByteArray StringAt(const QByteArray &in, qsizetype *at)
 
 WaylandClient::Arg WaylandClient::Fixed(double v)
 {
-    return {Arg::Kind::Fixed, static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 256))),
-            {}};
+    return {
+        Arg::Kind::Fixed, static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 256))), {}};
 }
 
 WaylandClient::~WaylandClient() { Disconnect(); }
@@ -101,7 +101,8 @@ std::optional<uint32_t> WaylandClient::Bind(const QByteArray &interface, uint32_
         return std::nullopt;
     const uint32_t id = NewId();
     // bind's new_id has no fixed interface, so the interface and version travel with it.
-    if (!Request(registry_, kBind, {Uint(global->name), String(interface), Uint(version), Uint(id)}))
+    if (!Request(registry_, kBind,
+                 {Uint(global->name), String(interface), Uint(version), Uint(id)}))
         return std::nullopt;
     return id;
 }

@@ -49,7 +49,8 @@ public:
     // Sends a request and waits until the compositor has handled it.
     bool Request(uint32_t object, uint16_t opcode, const QList<QByteArray> &args = {})
     {
-        QByteArray line = "request " + QByteArray::number(object) + ' ' + QByteArray::number(opcode);
+        QByteArray line =
+            "request " + QByteArray::number(object) + ' ' + QByteArray::number(opcode);
         for (const QByteArray &a : args)
             line += ' ' + a;
         const QByteArray answer = Ask(line);

@@ -42,17 +42,10 @@ QByteArray Handle(WaylandClient &wayland, const QList<QByteArray> &words)
         for (const QByteArray &word : words.mid(3)) {
             const QByteArray value = word.mid(1);
             switch (word.isEmpty() ? 0 : word.at(0)) {
-            case 'u':
-                args << WaylandClient::Uint(value.toUInt());
-                break;
-            case 'f':
-                args << WaylandClient::Fixed(value.toDouble());
-                break;
-            case 's':
-                args << WaylandClient::String(value);
-                break;
-            default:
-                return "error bad argument " + word;
+            case 'u': args << WaylandClient::Uint(value.toUInt()); break;
+            case 'f': args << WaylandClient::Fixed(value.toDouble()); break;
+            case 's': args << WaylandClient::String(value); break;
+            default: return "error bad argument " + word;
             }
         }
         if (!wayland.Request(words[1].toUInt(), static_cast<uint16_t>(words[2].toUInt()), args))
