@@ -1,7 +1,8 @@
 // End-to-end tests on KDE's compositor: the real program as a Wayland client of a headless
 // kwin_wayland at scale 2 (a 1280x800 logical screen of 2560x1600 device pixels). Input goes
-// through KWin's fake-input protocol, spoken by this process over the Wayland socket;
-// screenshots come from KWin's ScreenShot2 D-Bus interface.
+// through KWin's fake-input protocol (quillmere-wlinput, run as the compositor's user);
+// screenshots come from KWin's ScreenShot2 D-Bus interface. KWin stops a pointer pushed
+// against the right edge at x = 1279.0.
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
