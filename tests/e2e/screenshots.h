@@ -257,7 +257,8 @@ inline QImage PushUntilMoved(const std::function<bool(int)> &push,
 {
     QElapsedTimer t;
     t.start();
-    for (int holdMs = 250; t.elapsed() < timeoutMs; holdMs = std::min(holdMs * 2, 2000)) {
+    // At most a second at a time: about 62 steps, within what FindPan looks for.
+    for (int holdMs = 250; t.elapsed() < timeoutMs; holdMs = std::min(holdMs * 2, 1000)) {
         if (!push(holdMs))
             return {};
         QImage after = shoot();
