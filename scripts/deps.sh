@@ -4,7 +4,13 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev
           libxcb1-dev fonts-liberation xvfb xserver-xephyr xdotool imagemagick x11-utils
           desktop-file-utils appstream dpkg-dev clang-format clang-tidy valgrind
-          sway wayvnc grim qt6-wayland util-linux)
+          sway wayvnc grim qt6-wayland util-linux
+          # GNOME's compositor headless: its session bus, PipeWire for its screencast, and
+          # gst-launch with the PipeWire source for the screenshots (tst_e2e_mutter)
+          mutter dbus pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+          gstreamer1.0-plugins-base
+          # KDE's compositor headless (tst_e2e_kwin)
+          kwin-wayland)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -36,3 +36,15 @@ inline bool InCi()
 }
 
 } // namespace e2e
+
+// A missing tool skips the test on a developer's machine; in CI, where scripts/deps.sh has
+// installed every dependency, it fails it.
+#define E2E_REQUIRE_TOOL(ok, why)                                                                  \
+    do {                                                                                           \
+        if (!(ok)) {                                                                               \
+            const QString missing_ = (why);                                                        \
+            if (e2e::InCi())                                                                       \
+                QFAIL(qPrintable(missing_));                                                       \
+            QSKIP(qPrintable(missing_));                                                           \
+        }                                                                                          \
+    } while (false)

@@ -230,6 +230,44 @@ inline bool WaitUntilStill(const std::function<QImage()> &shoot, int timeoutMs, 
     return false;
 }
 
+// A screenshot of a screen at scale device pixels per logical pixel, reduced to the top-left
+// device pixel of each logical one. Whole-pixel pans and jumps then compare exactly, and the
+// checks above apply unchanged.
+inline QImage LogicalPixels(const QImage &device, int scale)
+{
+    if (scale == 1 || device.isNull())
+        return device;
+    QImage logical(device.size() / scale, QImage::Format_RGB32);
+    for (int y = 0; y < logical.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(device.constScanLine(y * scale));
+        auto *out = reinterpret_cast<QRgb *>(logical.scanLine(y));
+        for (int x = 0; x < logical.width(); ++x)
+            out[x] = in[x * scale] | 0xFF000000;
+    }
+    return logical;
+}
+
+// For screenshots that take long: push(holdMs) holds the pointer against an edge for holdMs
+// and takes it off again; it is repeated, held longer each time, until a screenshot differs
+// from before outside the minimap. Returns that screenshot, before when the view never moved,
+// or a null image when input or a screenshot failed.
+inline QImage PushUntilMoved(const std::function<bool(int)> &push,
+                             const std::function<QImage()> &shoot, const QImage &before,
+                             int timeoutMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    // At most a second at a time: about 62 steps, within what FindPan looks for.
+    for (int holdMs = 250; t.elapsed() < timeoutMs; holdMs = std::min(holdMs * 2, 1000)) {
+        if (!push(holdMs))
+            return {};
+        QImage after = shoot();
+        if (after.isNull() || Differences(before, after, kViewport, {kMiniMap}) > 0)
+            return after;
+    }
+    return before;
+}
+
 // Whether the program has painted: the screen is still and its middle is no longer the
 // server's black.
 inline bool WaitUntilPainted(const std::function<QImage()> &shoot, int timeoutMs = 10000)

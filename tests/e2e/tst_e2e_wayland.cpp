@@ -1,7 +1,8 @@
 // End-to-end tests on native Wayland: the real program as a client of its own headless sway,
 // driven through wayvnc's virtual pointer and keyboard and judged from grim screenshots. sway
 // refuses to run as root, so under root every Wayland process runs as an unprivileged user.
-// This process never connects to the compositor itself.
+// Sub-pixel pointer positions come from a virtual pointer (zwlr_virtual_pointer_v1), placed
+// at 1/256 pixel.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -18,12 +19,14 @@
 #include <QtTest>
 
 #include <memory>
-#include <pwd.h>
+
 #include <unistd.h>
 
 #include "processes.h"
 #include "rfbclient.h"
 #include "screenshots.h"
+#include "session.h"
+#include "waylandinput.h"
 
 using namespace e2e;
 
@@ -68,20 +71,10 @@ QRect RectOf(const QJsonObject &node)
 }
 } // namespace
 
-// A missing tool skips the tests on a developer's machine; in CI, where every dependency is
-// installed, it fails them.
 #define REQUIRE_TOOL(ok, what)                                                                     \
-    do {                                                                                           \
-        if (!(ok)) {                                                                               \
-            const QString why = QStringLiteral("%1 is missing; the Wayland end-to-end tests need " \
-                                               "sway, wayvnc, grim, setpriv (as root) and "        \
-                                               "qt6-wayland")                                      \
-                                    .arg(what);                                                    \
-            if (InCi())                                                                            \
-                QFAIL(qPrintable(why));                                                            \
-            QSKIP(qPrintable(why));                                                                \
-        }                                                                                          \
-    } while (false)
+    E2E_REQUIRE_TOOL(ok, QStringLiteral("%1 is missing; the Wayland end-to-end tests need sway, "  \
+                                        "wayvnc, grim, setpriv (as root) and qt6-wayland")         \
+                             .arg(what))
 
 class TestE2EWayland : public QObject {
     Q_OBJECT
@@ -94,13 +87,13 @@ private slots:
     void rightEdgePans();
     void minimapJump();
     void dragIntoContainer();
+    void subPixelPositions_data();
+    void subPixelPositions();
     // Last: it adds an output that stays for the rest of the run.
     void secondOutputStopsPanning();
 
 private:
     // ---- processes as the compositor's user ----
-    void Prepare(QProcess &p, const QString &program, QStringList args) const;
-    bool Run(const QString &program, const QStringList &args, QByteArray *out = nullptr);
     bool Sway(const QStringList &args, QByteArray *out = nullptr);
     bool StartVnc(QProcess &vnc, RfbClient &rfb, const QString &output);
     QJsonObject ProgramWindow();
@@ -117,19 +110,18 @@ private:
     bool ClickMinimap(QPoint client) { return Click(kMiniMapClient.topLeft() + client); }
     // Holds the pointer at hold until the view differs from before, then moves it to off.
     bool HoldUntilMoved(QPoint hold, QPoint off, const QImage &before);
+    // Places the pointer at a fractional position, through the virtual pointer.
+    bool PointAt(QPointF p, int settleMs = kSettleMs);
 
-    bool asRoot_ = false;
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
-    QTemporaryDir runtimeDir_; // the compositor user's XDG_RUNTIME_DIR and HOME
-    QTemporaryDir logDir_;
-    QProcessEnvironment env_;
+    Session session_;
     QString swaySocket_;
     QProcess sway_;
     QProcess vnc_;
     QProcess vnc2_;
     RfbClient rfb_;
     RfbClient rfb2_;
+    WaylandInput input_;
+    uint32_t virtualPointer_ = 0;
     std::unique_ptr<QProcess> app_;
     QPoint pointer_;
     quint8 buttons_ = 0;
@@ -138,10 +130,9 @@ private:
 
 void TestE2EWayland::initTestCase()
 {
-    asRoot_ = ::geteuid() == 0;
     for (const char *tool : {"sway", "swaymsg", "wayvnc", "grim"})
         REQUIRE_TOOL(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
-    if (asRoot_)
+    if (::geteuid() == 0)
         REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
                      "setpriv");
     const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
@@ -149,67 +140,37 @@ void TestE2EWayland::initTestCase()
     REQUIRE_TOOL(!platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty(),
                  "Qt's wayland platform plugin");
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
-    QVERIFY(runtimeDir_.isValid());
-    QVERIFY(logDir_.isValid());
-
-    if (asRoot_) {
-        // A dedicated user when the machine has one, else nobody.
-        const passwd *pw = ::getpwnam("quillmere-test");
-        if (!pw)
-            pw = ::getpwnam("nobody");
-        QVERIFY2(pw, "no unprivileged user to run sway as (tried quillmere-test and nobody)");
-        uid_ = pw->pw_uid;
-        gid_ = pw->pw_gid;
-        QVERIFY(::chown(QFile::encodeName(runtimeDir_.path()).constData(), uid_, gid_) == 0);
-    }
-    QVERIFY(QFile::setPermissions(runtimeDir_.path(), QFileDevice::ReadOwner
-                                                          | QFileDevice::WriteOwner
-                                                          | QFileDevice::ExeOwner));
-
-    env_ = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME",
-                             "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_SESSION_TYPE"})
-        env_.remove(QLatin1String(name));
-    env_.insert(QStringLiteral("HOME"), runtimeDir_.path());
-    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
-    if (asRoot_) {
-        QVERIFY2(
-            Run(QStringLiteral("test"), {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)}),
-            "the unprivileged user cannot run " QUILLMERE_PATH);
+    const QString error = session_.Init();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (session_.AsRoot()) {
+        QVERIFY2(session_.Run(QStringLiteral("test"),
+                              {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)}),
+                 "the unprivileged user cannot run " QUILLMERE_PATH);
     }
 
     // Only the 1280x800 output; no bar, no wallpaper, no Xwayland, and no focus or pointer
     // moves that the tests did not ask for.
-    const QString config = logDir_.filePath(QStringLiteral("sway.config"));
-    {
-        QFile f(config);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("output HEADLESS-1 resolution 1280x800 position 0 0\n"
-                "xwayland disable\n"
-                "default_border none\n"
-                "focus_follows_mouse no\n"
-                "mouse_warping none\n");
-    }
-    QVERIFY(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ReadOther | QFileDevice::ReadGroup));
-    QVERIFY(QFile::setPermissions(
-        logDir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                            | QFileDevice::ExeOther | QFileDevice::ExeGroup));
+    const QString config = session_.LogPath(QStringLiteral("sway.config"));
+    QVERIFY(session_.WriteFile(config, "output HEADLESS-1 resolution 1280x800 position 0 0\n"
+                                       "xwayland disable\n"
+                                       "default_border none\n"
+                                       "focus_follows_mouse no\n"
+                                       "mouse_warping none\n"));
 
-    QProcessEnvironment swayEnv = env_;
+    QProcessEnvironment swayEnv = session_.Env();
     swayEnv.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
     swayEnv.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
     swayEnv.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
-    Prepare(sway_, QStringLiteral("sway"), {QStringLiteral("-c"), config});
+    session_.Prepare(sway_, QStringLiteral("sway"), {QStringLiteral("-c"), config});
     sway_.setProcessEnvironment(swayEnv);
-    const QString swayLog = logDir_.filePath(QStringLiteral("sway.log"));
+    const QString swayLog = session_.LogPath(QStringLiteral("sway.log"));
     sway_.setStandardOutputFile(swayLog);
     sway_.setStandardErrorFile(swayLog);
     sway_.start();
     QVERIFY2(sway_.waitForStarted(5000), "sway did not start");
 
     // sway names its sockets itself: a free wayland-N and sway-ipc.UID.PID.sock.
-    const QDir runtime(runtimeDir_.path());
+    const QDir runtime(session_.RuntimeDir());
     QString display;
     QElapsedTimer t;
     t.start();
@@ -226,11 +187,21 @@ void TestE2EWayland::initTestCase()
         swaySocket_ = ipc.isEmpty() ? QString() : runtime.filePath(ipc.first());
     }
     QVERIFY2(!display.isEmpty() && !swaySocket_.isEmpty(), "sway did not open its sockets");
-    env_.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
-    env_.insert(QStringLiteral("SWAYSOCK"), swaySocket_);
+    session_.Env().insert(QStringLiteral("WAYLAND_DISPLAY"), display);
+    session_.Env().insert(QStringLiteral("SWAYSOCK"), swaySocket_);
 
     QVERIFY(StartVnc(vnc_, rfb_, kOutput));
     QCOMPARE(rfb_.FramebufferSize(), QSize(1280, 800));
+
+    QString wlError;
+    QVERIFY2(input_.Start(session_, runtime.filePath(display), &wlError), qPrintable(wlError));
+    const auto manager = input_.Bind("zwlr_virtual_pointer_manager_v1", 1, &wlError);
+    QVERIFY2(manager, qPrintable(wlError));
+    const auto pointer = input_.NewId();
+    QVERIFY(pointer);
+    // create_virtual_pointer(seat: the default one, id)
+    QVERIFY(input_.Request(*manager, 0, {WaylandInput::U(0), WaylandInput::U(*pointer)}));
+    virtualPointer_ = *pointer;
 }
 
 void TestE2EWayland::cleanupTestCase()
@@ -249,57 +220,20 @@ void TestE2EWayland::cleanup()
     StopProgram();
 }
 
-void TestE2EWayland::Prepare(QProcess &p, const QString &program, QStringList args) const
-{
-    DieWithParent(p);
-    p.setProcessEnvironment(env_);
-    if (!asRoot_) {
-        p.setProgram(program);
-        p.setArguments(args);
-        return;
-    }
-    // Changing the user clears the parent-death signal; --pdeathsig sets it again.
-    args.prepend(program);
-    args.prepend(QStringLiteral("--"));
-    args.prepend(QStringLiteral("--pdeathsig=TERM"));
-    args.prepend(QStringLiteral("--clear-groups"));
-    args.prepend(QStringLiteral("--regid=%1").arg(gid_));
-    args.prepend(QStringLiteral("--reuid=%1").arg(uid_));
-    p.setProgram(QStringLiteral("setpriv"));
-    p.setArguments(args);
-}
-
-bool TestE2EWayland::Run(const QString &program, const QStringList &args, QByteArray *out)
-{
-    QProcess p;
-    Prepare(p, program, args);
-    if (!out)
-        p.setStandardOutputFile(QProcess::nullDevice());
-    p.start();
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return false;
-    }
-    if (out)
-        *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 bool TestE2EWayland::Sway(const QStringList &args, QByteArray *out)
 {
-    return Run(QStringLiteral("swaymsg"), QStringList{QStringLiteral("-s"), swaySocket_} + args,
-               out);
+    return session_.Run(QStringLiteral("swaymsg"),
+                        QStringList{QStringLiteral("-s"), swaySocket_} + args, out);
 }
 
 bool TestE2EWayland::StartVnc(QProcess &vnc, RfbClient &rfb, const QString &output)
 {
     const quint16 port = FreePort();
-    Prepare(
+    session_.Prepare(
         vnc, QStringLiteral("wayvnc"),
         {QStringLiteral("--output=") + output, QStringLiteral("127.0.0.1"), QString::number(port)});
     vnc.setStandardOutputFile(QProcess::nullDevice());
-    vnc.setStandardErrorFile(logDir_.filePath(QStringLiteral("wayvnc-%1.log").arg(output)));
+    vnc.setStandardErrorFile(session_.LogPath(QStringLiteral("wayvnc-%1.log").arg(output)));
     vnc.start();
     if (!vnc.waitForStarted(5000))
         return false;
@@ -333,7 +267,7 @@ bool TestE2EWayland::StartProgram()
     if (!MoveTo(rest_, 0))
         return false;
     app_ = std::make_unique<QProcess>();
-    Prepare(*app_, QStringLiteral(QUILLMERE_PATH), {});
+    session_.Prepare(*app_, QStringLiteral(QUILLMERE_PATH), {});
     QProcessEnvironment env = app_->processEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     app_->setProcessEnvironment(env);
@@ -366,7 +300,8 @@ void TestE2EWayland::StopProgram()
 QImage TestE2EWayland::Shot()
 {
     QByteArray png;
-    if (!Run(QStringLiteral("grim"), {QStringLiteral("-o"), kOutput, QStringLiteral("-")}, &png))
+    if (!session_.Run(QStringLiteral("grim"), {QStringLiteral("-o"), kOutput, QStringLiteral("-")},
+                      &png))
         return {};
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
@@ -408,6 +343,27 @@ bool TestE2EWayland::HoldUntilMoved(QPoint hold, QPoint off, const QImage &befor
     }
     MoveTo(off);
     return false;
+}
+
+bool TestE2EWayland::PointAt(QPointF p, int settleMs)
+{
+    // motion_absolute(time, x, y, x_extent, y_extent) over the output layout, then frame.
+    constexpr uint16_t kMotionAbsolute = 1;
+    constexpr uint16_t kFrame = 4;
+    constexpr uint32_t kSubPixels = 256;
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const auto time = WaylandInput::U(static_cast<uint32_t>(clock.elapsed()));
+    const bool ok =
+        input_.Request(virtualPointer_, kMotionAbsolute,
+                       {time,
+                        WaylandInput::U(static_cast<uint32_t>(std::lround(p.x() * kSubPixels))),
+                        WaylandInput::U(static_cast<uint32_t>(std::lround(p.y() * kSubPixels))),
+                        WaylandInput::U(1280 * kSubPixels), WaylandInput::U(800 * kSubPixels)})
+        && input_.Request(virtualPointer_, kFrame);
+    QTest::qWait(settleMs);
+    return ok;
 }
 
 #define SHOT(name)                                                                                 \
@@ -512,6 +468,54 @@ void TestE2EWayland::dragIntoContainer()
     const QRect group = Screen(kContainerGroup, o);
     QCOMPARE(CountNear(gone, group, kPinGrey, 2) + CountNear(gone, group, kPinLight, 2), 0);
     QVERIFY(CountNear(gone, container, kConnectedGreen, 4) >= 800);
+}
+
+void TestE2EWayland::subPixelPositions_data()
+{
+    QTest::addColumn<QPointF>("position");
+    QTest::addColumn<QPointF>("off"); // where the pointer rests before and after
+    QTest::addColumn<QPoint>("pan");  // the way the view moves; none when null
+    // The pixel that holds the pointer decides: 1279.5 lies in the last column, 1278.99 in
+    // the one before it.
+    QTest::newRow("x 1279.5 pans right")
+        << QPointF(1279.5, 400) << QPointF(1276, 400) << QPoint(-1, 0);
+    QTest::newRow("x 1279.99 pans right")
+        << QPointF(1279.99, 400) << QPointF(1276, 400) << QPoint(-1, 0);
+    QTest::newRow("y 799.5 pans down") << QPointF(640, 799.5) << QPointF(640, 796) << QPoint(0, -1);
+    QTest::newRow("x 1278.99 does not pan")
+        << QPointF(1278.99, 400) << QPointF(1276, 400) << QPoint();
+}
+
+void TestE2EWayland::subPixelPositions()
+{
+    QFETCH(QPointF, position);
+    QFETCH(QPointF, off);
+    QFETCH(QPoint, pan);
+    QVERIFY(StartProgram());
+    QVERIFY(PointAt(off));
+    SHOT(before);
+    const QList<QRect> cursors = {CursorArea(off.toPoint()), CursorArea(position.toPoint())};
+    QVERIFY(PointAt(position, 0));
+    if (pan.isNull()) {
+        QTest::qWait(1500);
+        QVERIFY(PointAt(off));
+        SHOT(after);
+        QVERIFY2(Differences(before, after, kViewport, cursors + QList<QRect>{kMiniMap}) == 0,
+                 "the view moved with the pointer one pixel in from the edge");
+        return;
+    }
+    QVERIFY2(WaitFor(
+                 [&] {
+                     const QImage s = Shot();
+                     return !s.isNull()
+                            && Differences(before, s, kViewport, cursors + QList<QRect>{kMiniMap})
+                                   > 0;
+                 },
+                 10000),
+             "the view did not move with the pointer on the edge's last pixel");
+    QVERIFY(PointAt(off));
+    SHOT(after);
+    QVERIFY2(FindPan(before, after, pan, cursors), "the view did not pan in whole 20-pixel steps");
 }
 
 void TestE2EWayland::secondOutputStopsPanning()

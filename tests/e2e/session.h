@@ -1,0 +1,194 @@
+#pragma once
+// A desktop session of its own for the Wayland end-to-end tests: compositors refuse to run as
+// root (or misbehave), so under root the compositor, its helpers and the program run as an
+// unprivileged user, with a private XDG_RUNTIME_DIR (also its HOME) owned by that user. The
+// test process itself stays root and may talk to the session's sockets.
+
+#include "processes.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace e2e {
+
+class Session {
+public:
+    // Picks the user (quillmere-test when the machine has one, else nobody) and makes the
+    // runtime directory. Returns what went wrong, or an empty string.
+    QString Init()
+    {
+        asRoot_ = ::geteuid() == 0;
+        if (!runtimeDir_.isValid() || !logDir_.isValid())
+            return QStringLiteral("cannot make temporary directories");
+        if (asRoot_) {
+            const passwd *pw = ::getpwnam("quillmere-test");
+            if (!pw)
+                pw = ::getpwnam("nobody");
+            if (!pw)
+                return QStringLiteral("no unprivileged user (tried quillmere-test and nobody)");
+            uid_ = pw->pw_uid;
+            gid_ = pw->pw_gid;
+            if (::chown(QFile::encodeName(runtimeDir_.path()).constData(), uid_, gid_) != 0)
+                return QStringLiteral("cannot hand the runtime directory to the session user");
+        }
+        QFile::setPermissions(runtimeDir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner);
+        // The session user reads the files the test writes here (configurations).
+        QFile::setPermissions(logDir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ExeOwner | QFileDevice::ExeOther
+                                                  | QFileDevice::ExeGroup);
+
+        env_ = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME",
+                                 "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_SESSION_TYPE",
+                                 "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"})
+            env_.remove(QLatin1String(name));
+        env_.insert(QStringLiteral("HOME"), runtimeDir_.path());
+        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+        return {};
+    }
+
+    bool AsRoot() const { return asRoot_; }
+    QString RuntimeDir() const { return runtimeDir_.path(); }
+    QString RuntimePath(const QString &name) const { return runtimeDir_.filePath(name); }
+    QString LogPath(const QString &name) const { return logDir_.filePath(name); }
+    QProcessEnvironment &Env() { return env_; }
+
+    // A file the session user may read.
+    bool WriteFile(const QString &path, const QByteArray &contents) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(contents) == contents.size()
+               && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                   | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+
+    // Sets p up to run program as the session user, in the session's environment.
+    void Prepare(QProcess &p, const QString &program, QStringList args) const
+    {
+        DieWithParent(p);
+        p.setProcessEnvironment(env_);
+        if (!asRoot_) {
+            p.setProgram(program);
+            p.setArguments(args);
+            return;
+        }
+        // Changing the user clears the parent-death signal; --pdeathsig sets it again.
+        args.prepend(program);
+        args.prepend(QStringLiteral("--"));
+        args.prepend(QStringLiteral("--pdeathsig=TERM"));
+        args.prepend(QStringLiteral("--clear-groups"));
+        args.prepend(QStringLiteral("--regid=%1").arg(gid_));
+        args.prepend(QStringLiteral("--reuid=%1").arg(uid_));
+        p.setProgram(QStringLiteral("setpriv"));
+        p.setArguments(args);
+    }
+
+    // Runs program as the session user to its end; true when it exits with 0.
+    bool Run(const QString &program, const QStringList &args, QByteArray *out = nullptr,
+             int timeoutMs = 15000) const
+    {
+        QProcess p;
+        Prepare(p, program, args);
+        if (!out)
+            p.setStandardOutputFile(QProcess::nullDevice());
+        p.start();
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return false;
+        }
+        if (out)
+            *out = p.readAllStandardOutput();
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // Starts a long-running helper as the session user, its output in the log directory; in
+    // env when one is given, else in the session's environment.
+    bool Start(QProcess &p, const QString &program, const QStringList &args,
+               const QProcessEnvironment &env = {}) const
+    {
+        Prepare(p, program, args);
+        if (!env.isEmpty())
+            p.setProcessEnvironment(env);
+        const QString log = LogPath(QFileInfo(program).fileName() + QStringLiteral(".log"));
+        p.setStandardOutputFile(log, QIODevice::Append);
+        p.setStandardErrorFile(log, QIODevice::Append);
+        p.start();
+        return p.waitForStarted(10000);
+    }
+
+    // A private session bus for the desktop's D-Bus services. Under root, the test process
+    // (root) may connect to it as well. Returns its address, or an empty string.
+    QString StartBus(QProcess &bus)
+    {
+        const QString config = LogPath(QStringLiteral("session-bus.conf"));
+        const QByteArray xml =
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig>\n"
+            "  <type>session</type>\n"
+            "  <listen>unix:dir="
+            + QFile::encodeName(RuntimeDir())
+            + "</listen>\n"
+              "  <auth>EXTERNAL</auth>\n"
+              "  <policy context=\"default\">\n"
+              "    <allow user=\"root\"/>\n"
+              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+              "    <allow eavesdrop=\"true\"/>\n"
+              "    <allow own=\"*\"/>\n"
+              "  </policy>\n"
+              "</busconfig>\n";
+        if (!WriteFile(config, xml))
+            return {};
+        Prepare(bus, QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                 QStringLiteral("--print-address=1")});
+        bus.setStandardErrorFile(LogPath(QStringLiteral("dbus-daemon.log")));
+        bus.start();
+        if (!bus.waitForStarted(10000))
+            return {};
+        QElapsedTimer t;
+        t.start();
+        while (!bus.canReadLine() && bus.state() == QProcess::Running && t.elapsed() < 15000)
+            bus.waitForReadyRead(500);
+        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+        if (!address.isEmpty())
+            env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        return address;
+    }
+
+private:
+    bool asRoot_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    QTemporaryDir runtimeDir_;
+    QTemporaryDir logDir_;
+    QProcessEnvironment env_;
+};
+
+// Waits up to timeoutMs for done(), checking every 100 ms while alive() holds.
+inline bool WaitFor(const std::function<bool()> &done, int timeoutMs,
+                    const std::function<bool()> &alive = {})
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs || (alive && !alive()))
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+} // namespace e2e

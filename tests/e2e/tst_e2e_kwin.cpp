@@ -1,0 +1,309 @@
+// End-to-end tests on KDE's compositor: the real program as a Wayland client of a headless
+// kwin_wayland at scale 2 (a 1280x800 logical screen of 2560x1600 device pixels). Input goes
+// through KWin's fake-input protocol (quillmere-wlinput, run as the compositor's user);
+// screenshots come from KWin's ScreenShot2 D-Bus interface. KWin stops a pointer pushed
+// against the right edge at x = 1279.0.
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+#include "processes.h"
+#include "screenshots.h"
+#include "session.h"
+#include "waylandinput.h"
+
+using namespace e2e;
+
+namespace {
+constexpr int kSettleMs = 250;
+constexpr int kScale = 2;
+// org_kde_kwin_fake_input requests
+constexpr uint16_t kAuthenticate = 0;
+constexpr uint16_t kPointerMotion = 1;
+constexpr uint16_t kPointerMotionAbsolute = 9;
+constexpr uint16_t kKeyboardKey = 10;
+constexpr uint32_t kEscapeKey = 1; // evdev KEY_ESC
+const QString kDisplay = QStringLiteral("wayland-kwin");
+
+// Everything written to fd until its writers close it.
+QByteArray ReadAll(int fd)
+{
+    QByteArray all;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return all;
+        all.append(buffer, n);
+    }
+}
+} // namespace
+
+class TestE2EKwin : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    // One program for all cases, in this order.
+    void edgesPanAtScale2_data();
+    void edgesPanAtScale2();
+    void escQuitsAtScale2();
+
+private:
+    bool StartProgram();
+    QImage Shot();
+    bool MoveTo(QPointF p, int settleMs = kSettleMs);
+    bool Push(QPoint direction);
+    bool PushFor(QPoint off, QPoint direction, int holdMs);
+    bool Key(uint32_t key, bool pressed);
+
+    Session session_;
+    QProcess bus_;
+    QProcess kwin_;
+    QString busName_;
+    WaylandInput input_;
+    uint32_t fakeInput_ = 0;
+    std::unique_ptr<QProcess> app_;
+    const QPoint rest_{700, 500};
+};
+
+void TestE2EKwin::initTestCase()
+{
+    const QString needs = QStringLiteral("%1 is missing; the KDE end-to-end tests need "
+                                         "kwin_wayland, dbus-daemon, setpriv (as root) and "
+                                         "qt6-wayland");
+    for (const char *tool : {"kwin_wayland", "dbus-daemon"})
+        E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
+                         needs.arg(QLatin1String(tool)));
+    if (::geteuid() == 0)
+        E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
+                         needs.arg(QStringLiteral("setpriv")));
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                         + QStringLiteral("/platforms"));
+    E2E_REQUIRE_TOOL(!platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty(),
+                     needs.arg(QStringLiteral("Qt's wayland platform plugin")));
+    QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
+
+    const QString error = session_.Init();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (session_.AsRoot())
+        QVERIFY2(session_.Run(QStringLiteral("test"),
+                              {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)}),
+                 "the unprivileged user cannot run " QUILLMERE_PATH);
+    const QString address = session_.StartBus(bus_);
+    QVERIFY2(!address.isEmpty(), "the session bus did not start");
+
+    // The installed binary carries a file capability, which an unprivileged user may not be
+    // allowed to take on (in a container, say); a plain copy has none.
+    const QString kwin = session_.RuntimePath(QStringLiteral("kwin_wayland"));
+    QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), kwin));
+    QVERIFY(QFile::setPermissions(kwin, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                            | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                            | QFileDevice::ExeOther));
+    QProcessEnvironment kwinEnv = session_.Env();
+    kwinEnv.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // Lets this process use fake input and take screenshots without a desktop file that
+    // grants them.
+    kwinEnv.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+    kwinEnv.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+    QVERIFY2(session_.Start(kwin_, kwin,
+                            {QStringLiteral("--virtual"), QStringLiteral("--width"),
+                             QStringLiteral("1280"), QStringLiteral("--height"),
+                             QStringLiteral("800"), QStringLiteral("--scale"),
+                             QString::number(kScale), QStringLiteral("--socket"), kDisplay},
+                            kwinEnv),
+             "kwin_wayland did not start");
+    session_.Env().insert(QStringLiteral("WAYLAND_DISPLAY"), kDisplay);
+
+    busName_ = QStringLiteral("kwin");
+    QDBusConnection bus = QDBusConnection::connectToBus(address, busName_);
+    QVERIFY2(bus.isConnected(), qPrintable(bus.lastError().message()));
+    QVERIFY2(WaitFor(
+                 [&] {
+                     return QFileInfo::exists(session_.RuntimePath(kDisplay))
+                            && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.KWin"));
+                 },
+                 60000, [this] { return kwin_.state() == QProcess::Running; }),
+             qPrintable(QStringLiteral("kwin_wayland did not come up, see ")
+                        + session_.LogPath(QStringLiteral("kwin_wayland.log"))));
+
+    // KWin offers fake input only to clients it can identify, so the client runs as the
+    // session user.
+    QString wlError;
+    QVERIFY2(input_.Start(session_, session_.RuntimePath(kDisplay), &wlError), qPrintable(wlError));
+    // KWin announces fake input once its input devices are set up, which may come later.
+    std::optional<uint32_t> fake;
+    WaitFor(
+        [&] { return (fake = input_.Bind("org_kde_kwin_fake_input", 4, &wlError)).has_value(); },
+        20000);
+    QVERIFY2(fake, qPrintable(wlError));
+    fakeInput_ = *fake;
+    QVERIFY(
+        input_.Request(fakeInput_, kAuthenticate,
+                       {WaylandInput::S("quillmere-tests"), WaylandInput::S("end-to-end-tests")}));
+    QVERIFY(StartProgram());
+}
+
+void TestE2EKwin::cleanupTestCase()
+{
+    if (app_)
+        Stop(*app_);
+    if (!busName_.isEmpty())
+        QDBusConnection::disconnectFromBus(busName_);
+    Stop(kwin_);
+    Stop(bus_);
+}
+
+bool TestE2EKwin::StartProgram()
+{
+    // A pointer left on an edge would pan the new view from its first tick.
+    if (!MoveTo(rest_, 0))
+        return false;
+    app_ = std::make_unique<QProcess>();
+    session_.Prepare(*app_, QStringLiteral(QUILLMERE_PATH), {});
+    QProcessEnvironment env = app_->processEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    app_->setProcessEnvironment(env);
+    app_->setProcessChannelMode(QProcess::ForwardedChannels);
+    app_->start();
+    if (!app_->waitForStarted(10000) || !WaitUntilPainted([this] { return Shot(); }, 60000))
+        return false;
+    // The window appeared under a pointer that has not moved since; a move tells the program
+    // where it is.
+    return MoveTo(rest_ + QPoint(1, 1), 0) && MoveTo(rest_);
+}
+
+QImage TestE2EKwin::Shot()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    // KWin writes the pixels after it answers; read them meanwhile, so a large image cannot
+    // fill the pipe and stall it.
+    QByteArray pixels;
+    std::thread reader([&pixels, fd = fds[0]] { pixels = ReadAll(fd); });
+    QDBusMessage reply;
+    {
+        const QDBusUnixFileDescriptor write(fds[1]); // holds its own copy
+        ::close(fds[1]);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureActiveScreen"));
+        call.setArguments(
+            {QVariantMap{{QStringLiteral("native-resolution"), true}}, QVariant::fromValue(write)});
+        reply = QDBusConnection(busName_).call(call, QDBus::Block, 30000);
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        // KWin never got the descriptor, or has closed its copy: the reader ends either way.
+        reader.join();
+        ::close(fds[0]);
+        qWarning("CaptureActiveScreen: %s", qPrintable(reply.errorMessage()));
+        return {};
+    }
+    reader.join();
+    ::close(fds[0]);
+    const auto results = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    const int width = results.value(QStringLiteral("width")).toInt();
+    const int height = results.value(QStringLiteral("height")).toInt();
+    const int stride = results.value(QStringLiteral("stride")).toInt();
+    const auto format =
+        static_cast<QImage::Format>(results.value(QStringLiteral("format")).toInt());
+    if (width <= 0 || pixels.size() < qsizetype(stride) * height)
+        return {};
+    const QImage device(reinterpret_cast<const uchar *>(pixels.constData()), width, height, stride,
+                        format);
+    return LogicalPixels(device.convertToFormat(QImage::Format_RGB32), width / 1280);
+}
+
+bool TestE2EKwin::MoveTo(QPointF p, int settleMs)
+{
+    const bool ok = input_.Request(fakeInput_, kPointerMotionAbsolute,
+                                   {WaylandInput::F(p.x()), WaylandInput::F(p.y())});
+    QTest::qWait(settleMs);
+    return ok;
+}
+
+bool TestE2EKwin::Push(QPoint direction)
+{
+    return input_.Request(
+        fakeInput_, kPointerMotion,
+        {WaylandInput::F(direction.x() * 400.0), WaylandInput::F(direction.y() * 400.0)});
+}
+
+bool TestE2EKwin::PushFor(QPoint off, QPoint direction, int holdMs)
+{
+    if (!MoveTo(off, 0) || !Push(direction))
+        return false;
+    QTest::qWait(holdMs);
+    return MoveTo(off);
+}
+
+bool TestE2EKwin::Key(uint32_t key, bool pressed)
+{
+    return input_.Request(fakeInput_, kKeyboardKey,
+                          {WaylandInput::U(key), WaylandInput::U(pressed ? 1 : 0)});
+}
+
+#define SHOT(name)                                                                                 \
+    const QImage name = Shot();                                                                    \
+    QVERIFY2(!name.isNull(), "screenshot failed")
+
+// ---------------------------------------------------------------------------------------
+
+void TestE2EKwin::edgesPanAtScale2_data()
+{
+    QTest::addColumn<QPoint>("direction");
+    QTest::addColumn<QPoint>("off"); // where the pointer rests before and after the push
+    QTest::newRow("right edge") << QPoint(1, 0) << QPoint(1277, 400);
+    QTest::newRow("bottom edge") << QPoint(0, 1) << QPoint(400, 797);
+    QTest::newRow("bottom-right corner") << QPoint(1, 1) << QPoint(1277, 797);
+}
+
+void TestE2EKwin::edgesPanAtScale2()
+{
+    QFETCH(QPoint, direction);
+    QFETCH(QPoint, off);
+    QVERIFY(app_);
+    QVERIFY(MoveTo(off));
+    SHOT(before);
+    QCOMPARE(before.size(), QSize(1280, 800));
+    const QImage after = PushUntilMoved(
+        [this, off, direction](int holdMs) { return PushFor(off, direction, holdMs); },
+        [this] { return Shot(); }, before);
+    QVERIFY2(!after.isNull(), "input or screenshot failed");
+    QVERIFY2(FindPan(before, after, -direction),
+             "the view did not pan in whole 20-pixel steps with the pointer pushed against the "
+             "edge");
+}
+
+void TestE2EKwin::escQuitsAtScale2()
+{
+    QVERIFY(app_);
+    QVERIFY(Key(kEscapeKey, true));
+    QVERIFY(Key(kEscapeKey, false));
+    QVERIFY2(app_->waitForFinished(10000), "still running 10 s after Esc");
+    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app_->exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestE2EKwin)
+#include "tst_e2e_kwin.moc"

@@ -1,0 +1,556 @@
+// End-to-end tests on GNOME's compositor, as Debian ships it: the real program as a Wayland
+// client of a headless mutter, at scale 2 on a 2560x1600 virtual monitor and at scale 1 on a
+// 1280x800 one. Input goes through mutter's remote-desktop D-Bus interface, screenshots come
+// from its screencast through PipeWire. mutter pushes a pointer against the right or bottom
+// edge to the last device pixel, which a client at scale 2 hears as x = 1279.5 (or y = 799.5).
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <memory>
+#include <unistd.h>
+
+#include "processes.h"
+#include "screenshots.h"
+#include "session.h"
+
+using namespace e2e;
+
+namespace {
+constexpr int kSettleMs = 250;
+constexpr quint32 kEscape = 0xff1b;
+constexpr quint32 kShift = 0xffe1;
+constexpr int kLeftButton = 0x110; // BTN_LEFT
+const QString kMutter = QStringLiteral("org.gnome.Mutter");
+
+// ApplyMonitorsConfig's logical monitors: a(iiduba(ssa{sv}))
+struct MonitorChoice {
+    QString connector;
+    QString mode;
+    QVariantMap properties;
+};
+struct LogicalMonitor {
+    int x = 0;
+    int y = 0;
+    double scale = 1;
+    uint transform = 0;
+    bool primary = true;
+    QList<MonitorChoice> monitors;
+};
+
+QDBusArgument &operator<<(QDBusArgument &a, const MonitorChoice &m)
+{
+    a.beginStructure();
+    a << m.connector << m.mode << m.properties;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument &operator>>(const QDBusArgument &a, MonitorChoice &m)
+{
+    a.beginStructure();
+    a >> m.connector >> m.mode >> m.properties;
+    a.endStructure();
+    return a;
+}
+QDBusArgument &operator<<(QDBusArgument &a, const LogicalMonitor &m)
+{
+    a.beginStructure();
+    a << m.x << m.y << m.scale << m.transform << m.primary << m.monitors;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument &operator>>(const QDBusArgument &a, LogicalMonitor &m)
+{
+    a.beginStructure();
+    a >> m.x >> m.y >> m.scale >> m.transform >> m.primary >> m.monitors;
+    a.endStructure();
+    return a;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(MonitorChoice)
+Q_DECLARE_METATYPE(LogicalMonitor)
+
+class TestE2EMutter : public QObject {
+    Q_OBJECT
+public slots:
+    void StreamAdded(uint node) { node_ = node; }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    // At scale 2, one program for all cases, in this order.
+    void minimapJumpAtScale2();
+    void edgesPanAtScale2_data();
+    void edgesPanAtScale2();
+    void escQuitsAtScale2();
+    // Last: a new mutter at scale 1.
+    void rightEdgePansAtScale1();
+
+private:
+    bool StartDesktop(QSize monitor, int scale, QString *error);
+    void StopDesktop();
+    QDBusMessage Call(const QString &path, const QString &interface, const QString &method,
+                      const QVariantList &args = {}, const QString &service = {});
+    bool SetScale(int scale, QString *error);
+    bool StartRemoteDesktop(QString *error);
+    bool StartProgram();
+    QImage Shot();
+
+    // ---- input, in logical pixels ----
+    bool MoveTo(QPointF p, int settleMs = kSettleMs);
+    bool Push(QPoint direction);
+    bool Button(bool pressed);
+    bool Key(quint32 keysym, bool pressed);
+    // Pushes the pointer from `off` towards direction for holdMs, then moves it back.
+    bool PushFor(QPoint off, QPoint direction, int holdMs);
+    // A screenshot takes seconds here: the pointer is pushed for a moment, taken off the edge
+    // and the view looked at, until it has moved.
+    QImage PushUntilMoved(QPoint off, QPoint direction, const QImage &before)
+    {
+        return e2e::PushUntilMoved(
+            [this, off, direction](int holdMs) { return PushFor(off, direction, holdMs); },
+            [this] { return Shot(); }, before);
+    }
+
+    std::unique_ptr<Session> session_;
+    QProcess bus_;
+    QProcess pipewire_;
+    QProcess wireplumber_;
+    QProcess mutter_;
+    QString busName_;
+    QString rdSession_;
+    QString stream_;
+    uint node_ = 0;
+    int scale_ = 1;
+    QSize device_;
+    std::unique_ptr<QProcess> app_;
+    QPoint offset_ = kStartOffset; // the view's workspace offset, as the cases move it
+    const QPoint rest_{700, 500};
+};
+
+void TestE2EMutter::initTestCase()
+{
+    qDBusRegisterMetaType<MonitorChoice>();
+    qDBusRegisterMetaType<QList<MonitorChoice>>();
+    qDBusRegisterMetaType<LogicalMonitor>();
+    qDBusRegisterMetaType<QList<LogicalMonitor>>();
+
+    const QString needs = QStringLiteral(
+        "%1 is missing; the GNOME end-to-end tests need mutter, pipewire, wireplumber, "
+        "dbus-daemon, gst-launch-1.0 with the PipeWire plugin, setpriv (as root) and qt6-wayland");
+    for (const char *tool :
+         {"mutter", "pipewire", "wireplumber", "dbus-daemon", "gst-launch-1.0", "gst-inspect-1.0"})
+        E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
+                         needs.arg(QLatin1String(tool)));
+    if (::geteuid() == 0)
+        E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
+                         needs.arg(QStringLiteral("setpriv")));
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                         + QStringLiteral("/platforms"));
+    E2E_REQUIRE_TOOL(!platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty(),
+                     needs.arg(QStringLiteral("Qt's wayland platform plugin")));
+    QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
+
+    QString error;
+    QVERIFY2(StartDesktop({2560, 1600}, 2, &error), qPrintable(error));
+    // Also fills the session user's GStreamer registry, which the screenshots need.
+    E2E_REQUIRE_TOOL(session_->Run(QStringLiteral("gst-inspect-1.0"),
+                                   {QStringLiteral("pipewiresrc")}, nullptr, 60000),
+                     needs.arg(QStringLiteral("GStreamer's pipewiresrc (gstreamer1.0-pipewire)")));
+    QVERIFY(StartProgram());
+}
+
+void TestE2EMutter::cleanupTestCase()
+{
+    if (app_)
+        Stop(*app_);
+    StopDesktop();
+}
+
+bool TestE2EMutter::StartDesktop(QSize monitor, int scale, QString *error)
+{
+    session_ = std::make_unique<Session>();
+    *error = session_->Init();
+    if (!error->isEmpty())
+        return false;
+    if (session_->AsRoot()
+        && !session_->Run(QStringLiteral("test"),
+                          {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)})) {
+        *error = QStringLiteral("the unprivileged user cannot run " QUILLMERE_PATH);
+        return false;
+    }
+    const QString address = session_->StartBus(bus_);
+    if (address.isEmpty()) {
+        *error = QStringLiteral("the session bus did not start");
+        return false;
+    }
+    if (!session_->Start(pipewire_, QStringLiteral("pipewire"), {})
+        || !WaitFor(
+            [this] {
+                return QFileInfo::exists(session_->RuntimePath(QStringLiteral("pipewire-0")));
+            },
+            20000, [this] { return pipewire_.state() == QProcess::Running; })
+        || !session_->Start(wireplumber_, QStringLiteral("wireplumber"), {})) {
+        *error = QStringLiteral("pipewire did not start");
+        return false;
+    }
+    const QString display = QStringLiteral("wayland-mutter");
+    if (!session_->Start(mutter_, QStringLiteral("mutter"),
+                         {QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                          QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
+                          QStringLiteral("%1x%2").arg(monitor.width()).arg(monitor.height()),
+                          QStringLiteral("--wayland-display=") + display})) {
+        *error = QStringLiteral("mutter did not start");
+        return false;
+    }
+    session_->Env().insert(QStringLiteral("WAYLAND_DISPLAY"), display);
+
+    static int connections = 0;
+    busName_ = QStringLiteral("mutter-%1").arg(++connections);
+    QDBusConnection bus = QDBusConnection::connectToBus(address, busName_);
+    if (!bus.isConnected()) {
+        *error = QStringLiteral("cannot connect to the session bus: ") + bus.lastError().message();
+        return false;
+    }
+    const bool up = WaitFor(
+        [&] {
+            return QFileInfo::exists(session_->RuntimePath(display))
+                   && bus.interface()->isServiceRegistered(kMutter
+                                                           + QStringLiteral(".DisplayConfig"))
+                   && bus.interface()->isServiceRegistered(kMutter
+                                                           + QStringLiteral(".RemoteDesktop"));
+        },
+        60000, [this] { return mutter_.state() == QProcess::Running; });
+    if (!up) {
+        *error = QStringLiteral("mutter did not come up, see ")
+                 + session_->LogPath(QStringLiteral("mutter.log"));
+        return false;
+    }
+    scale_ = scale;
+    device_ = monitor;
+    return SetScale(scale, error) && StartRemoteDesktop(error);
+}
+
+void TestE2EMutter::StopDesktop()
+{
+    if (!busName_.isEmpty()) {
+        QDBusConnection::disconnectFromBus(busName_);
+        busName_.clear();
+    }
+    Stop(mutter_);
+    Stop(wireplumber_);
+    Stop(pipewire_);
+    Stop(bus_);
+    node_ = 0;
+}
+
+QDBusMessage TestE2EMutter::Call(const QString &path, const QString &interface,
+                                 const QString &method, const QVariantList &args,
+                                 const QString &service)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(service.isEmpty() ? interface : service, path,
+                                                    interface, method);
+    m.setArguments(args);
+    return QDBusConnection(busName_).call(m, QDBus::Block, 20000);
+}
+
+bool TestE2EMutter::SetScale(int scale, QString *error)
+{
+    const QString display = kMutter + QStringLiteral(".DisplayConfig");
+    const QString path = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
+    const QDBusMessage state = Call(path, display, QStringLiteral("GetCurrentState"));
+    if (state.type() != QDBusMessage::ReplyMessage || state.arguments().size() < 2) {
+        *error = QStringLiteral("GetCurrentState: ") + state.errorMessage();
+        return false;
+    }
+    // The one virtual monitor: a((ssss)a(siiddada{sv})a{sv}), and its current mode.
+    QString connector;
+    QString mode;
+    const auto monitors = state.arguments().at(1).value<QDBusArgument>();
+    monitors.beginArray();
+    while (!monitors.atEnd()) {
+        monitors.beginStructure();
+        QString vendor;
+        QString product;
+        QString serial;
+        monitors.beginStructure();
+        monitors >> connector >> vendor >> product >> serial;
+        monitors.endStructure();
+        monitors.beginArray();
+        while (!monitors.atEnd()) {
+            QString id;
+            int width = 0;
+            int height = 0;
+            double refresh = 0;
+            double preferredScale = 0;
+            QList<double> scales;
+            QVariantMap properties;
+            monitors.beginStructure();
+            monitors >> id >> width >> height >> refresh >> preferredScale >> scales >> properties;
+            monitors.endStructure();
+            if (properties.value(QStringLiteral("is-current")).toBool())
+                mode = id;
+        }
+        monitors.endArray();
+        QVariantMap properties;
+        monitors >> properties;
+        monitors.endStructure();
+    }
+    monitors.endArray();
+    if (connector.isEmpty() || mode.isEmpty()) {
+        *error = QStringLiteral("no current monitor mode");
+        return false;
+    }
+    LogicalMonitor logical;
+    logical.scale = scale;
+    logical.monitors = {{connector, mode, {}}};
+    const QDBusMessage applied =
+        Call(path, display, QStringLiteral("ApplyMonitorsConfig"),
+             {state.arguments().at(0), 1U /* temporary */,
+              QVariant::fromValue(QList<LogicalMonitor>{logical}), QVariantMap()});
+    if (applied.type() != QDBusMessage::ReplyMessage) {
+        *error = QStringLiteral("ApplyMonitorsConfig: ") + applied.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+bool TestE2EMutter::StartRemoteDesktop(QString *error)
+{
+    const QString rd = kMutter + QStringLiteral(".RemoteDesktop");
+    const QString sc = kMutter + QStringLiteral(".ScreenCast");
+    const QDBusMessage created = Call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), rd,
+                                      QStringLiteral("CreateSession"));
+    if (created.type() != QDBusMessage::ReplyMessage) {
+        *error = QStringLiteral("RemoteDesktop.CreateSession: ") + created.errorMessage();
+        return false;
+    }
+    rdSession_ = created.arguments().value(0).value<QDBusObjectPath>().path();
+    const QDBusMessage id =
+        Call(rdSession_, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+             {rd + QStringLiteral(".Session"), QStringLiteral("SessionId")}, rd);
+    const QString sessionId = id.arguments().value(0).value<QDBusVariant>().variant().toString();
+    const QDBusMessage cast =
+        Call(QStringLiteral("/org/gnome/Mutter/ScreenCast"), sc, QStringLiteral("CreateSession"),
+             {QVariantMap{{QStringLiteral("remote-desktop-session-id"), sessionId}}});
+    if (cast.type() != QDBusMessage::ReplyMessage) {
+        *error = QStringLiteral("ScreenCast.CreateSession: ") + cast.errorMessage();
+        return false;
+    }
+    // The monitor's stream, without the pointer's arrow.
+    const QDBusMessage recorded = Call(
+        cast.arguments().value(0).value<QDBusObjectPath>().path(), sc + QStringLiteral(".Session"),
+        QStringLiteral("RecordMonitor"),
+        {QString(), QVariantMap{{QStringLiteral("cursor-mode"), QVariant::fromValue(0U)}}}, sc);
+    if (recorded.type() != QDBusMessage::ReplyMessage) {
+        *error = QStringLiteral("RecordMonitor: ") + recorded.errorMessage();
+        return false;
+    }
+    stream_ = recorded.arguments().value(0).value<QDBusObjectPath>().path();
+    QDBusConnection(busName_).connect(QString(), stream_, sc + QStringLiteral(".Stream"),
+                                      QStringLiteral("PipeWireStreamAdded"), this,
+                                      SLOT(StreamAdded(uint)));
+    const QDBusMessage started =
+        Call(rdSession_, rd + QStringLiteral(".Session"), QStringLiteral("Start"), {}, rd);
+    if (started.type() != QDBusMessage::ReplyMessage) {
+        *error = QStringLiteral("RemoteDesktop.Session.Start: ") + started.errorMessage();
+        return false;
+    }
+    if (!WaitFor([this] { return node_ != 0; }, 20000)) {
+        *error = QStringLiteral("the screencast stream did not start");
+        return false;
+    }
+    // The headless seat gets a keyboard with the first injected key, which is itself lost.
+    return Key(kShift, true) && Key(kShift, false);
+}
+
+bool TestE2EMutter::StartProgram()
+{
+    // A pointer left on an edge would pan the new view from its first tick.
+    if (!MoveTo(rest_, 0))
+        return false;
+    app_ = std::make_unique<QProcess>();
+    session_->Prepare(*app_, QStringLiteral(QUILLMERE_PATH), {});
+    QProcessEnvironment env = app_->processEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    app_->setProcessEnvironment(env);
+    app_->setProcessChannelMode(QProcess::ForwardedChannels);
+    app_->start();
+    if (!app_->waitForStarted(10000))
+        return false;
+    if (!WaitUntilPainted([this] { return Shot(); }, 60000))
+        return false;
+    offset_ = kStartOffset;
+    // The window appeared under a pointer that has not moved since; a move tells the program
+    // where it is.
+    return MoveTo(rest_ + QPoint(1, 1), 0) && MoveTo(rest_);
+}
+
+QImage TestE2EMutter::Shot()
+{
+    QByteArray raw;
+    const bool ok = session_->Run(
+        QStringLiteral("gst-launch-1.0"),
+        {QStringLiteral("-q"), QStringLiteral("pipewiresrc"), QStringLiteral("path=%1").arg(node_),
+         QStringLiteral("num-buffers=1"), QStringLiteral("!"), QStringLiteral("videoconvert"),
+         QStringLiteral("!"), QStringLiteral("video/x-raw,format=BGRx"), QStringLiteral("!"),
+         QStringLiteral("fdsink"), QStringLiteral("fd=1")},
+        &raw, 60000);
+    const qsizetype bytes = qsizetype(device_.width()) * device_.height() * 4;
+    if (!ok || raw.size() != bytes) {
+        qWarning("screenshot: %lld bytes, %lld expected", static_cast<long long>(raw.size()),
+                 static_cast<long long>(bytes));
+        return {};
+    }
+    const QImage device(reinterpret_cast<const uchar *>(raw.constData()), device_.width(),
+                        device_.height(), device_.width() * 4, QImage::Format_RGB32);
+    return LogicalPixels(device, scale_).copy();
+}
+
+bool TestE2EMutter::MoveTo(QPointF p, int settleMs)
+{
+    // The stream's coordinates are the monitor's device pixels.
+    const QDBusMessage r =
+        Call(rdSession_, kMutter + QStringLiteral(".RemoteDesktop.Session"),
+             QStringLiteral("NotifyPointerMotionAbsolute"),
+             {stream_, p.x() * scale_, p.y() * scale_}, kMutter + QStringLiteral(".RemoteDesktop"));
+    QTest::qWait(settleMs);
+    return r.type() == QDBusMessage::ReplyMessage;
+}
+
+bool TestE2EMutter::Push(QPoint direction)
+{
+    const QPointF far = QPointF(direction) * 400.0;
+    return Call(rdSession_, kMutter + QStringLiteral(".RemoteDesktop.Session"),
+                QStringLiteral("NotifyPointerMotionRelative"), {far.x(), far.y()},
+                kMutter + QStringLiteral(".RemoteDesktop"))
+               .type()
+           == QDBusMessage::ReplyMessage;
+}
+
+bool TestE2EMutter::Button(bool pressed)
+{
+    return Call(rdSession_, kMutter + QStringLiteral(".RemoteDesktop.Session"),
+                QStringLiteral("NotifyPointerButton"), {kLeftButton, pressed},
+                kMutter + QStringLiteral(".RemoteDesktop"))
+               .type()
+           == QDBusMessage::ReplyMessage;
+}
+
+bool TestE2EMutter::Key(quint32 keysym, bool pressed)
+{
+    return Call(rdSession_, kMutter + QStringLiteral(".RemoteDesktop.Session"),
+                QStringLiteral("NotifyKeyboardKeysym"), {keysym, pressed},
+                kMutter + QStringLiteral(".RemoteDesktop"))
+               .type()
+           == QDBusMessage::ReplyMessage;
+}
+
+bool TestE2EMutter::PushFor(QPoint off, QPoint direction, int holdMs)
+{
+    if (!MoveTo(off, 0) || !Push(direction))
+        return false;
+    QTest::qWait(holdMs);
+    return MoveTo(off);
+}
+
+#define SHOT(name)                                                                                 \
+    const QImage name = Shot();                                                                    \
+    QVERIFY2(!name.isNull(), "screenshot failed")
+
+// ---------------------------------------------------------------------------------------
+
+void TestE2EMutter::minimapJumpAtScale2()
+{
+    QVERIFY(app_);
+    SHOT(s);
+    QCOMPARE(s.size(), QSize(1280, 800));
+    // The window covers the monitor: no compositor black along its edges.
+    const QRect edges[] = {{0, 0, 1280, 1}, {0, 799, 1280, 1}, {0, 0, 1, 800}, {1279, 0, 1, 800}};
+    for (const QRect &edge : edges)
+        QVERIFY2(CountNear(s, edge, kBlack, 0) < edge.width() * edge.height() / 2,
+                 qPrintable(QStringLiteral("black along %1").arg(Describe(edge))));
+
+    const QPoint client(60, 40);
+    QVERIFY(MoveTo(kMiniMapClient.topLeft() + client));
+    QVERIFY(Button(true));
+    QVERIFY(Button(false));
+    QVERIFY(MoveTo(rest_));
+    SHOT(after);
+    const QPoint offset = JumpFor(client).offset;
+    QVERIFY2(
+        ShowsSameDiagram(s, after, offset - offset_),
+        qPrintable(
+            QStringLiteral("the view is not at offset (%1,%2)").arg(offset.x()).arg(offset.y())));
+    offset_ = offset;
+}
+
+void TestE2EMutter::edgesPanAtScale2_data()
+{
+    QTest::addColumn<QPoint>("direction");
+    QTest::addColumn<QPoint>("off"); // where the pointer rests before and after the push
+    QTest::newRow("right edge") << QPoint(1, 0) << QPoint(1277, 400);
+    QTest::newRow("bottom edge") << QPoint(0, 1) << QPoint(400, 797);
+    QTest::newRow("bottom-right corner") << QPoint(1, 1) << QPoint(1277, 797);
+}
+
+void TestE2EMutter::edgesPanAtScale2()
+{
+    QFETCH(QPoint, direction);
+    QFETCH(QPoint, off);
+    QVERIFY(app_);
+    QVERIFY(MoveTo(off));
+    SHOT(before);
+    const QImage after = PushUntilMoved(off, direction, before);
+    QVERIFY2(!after.isNull(), "input or screenshot failed");
+    const auto shift = FindPan(before, after, -direction);
+    QVERIFY2(shift, "the view did not pan in whole 20-pixel steps with the pointer pushed "
+                    "against the edge");
+    offset_ += *shift;
+}
+
+void TestE2EMutter::escQuitsAtScale2()
+{
+    QVERIFY(app_);
+    QVERIFY(Key(kEscape, true));
+    QVERIFY(Key(kEscape, false));
+    QVERIFY2(app_->waitForFinished(10000), "still running 10 s after Esc");
+    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app_->exitCode(), 0);
+}
+
+void TestE2EMutter::rightEdgePansAtScale1()
+{
+    if (app_)
+        Stop(*app_);
+    app_.reset();
+    StopDesktop();
+    QString error;
+    QVERIFY2(StartDesktop({1280, 800}, 1, &error), qPrintable(error));
+    QVERIFY(StartProgram());
+    const QPoint off(1277, 400);
+    QVERIFY(MoveTo(off));
+    SHOT(before);
+    const QImage after = PushUntilMoved(off, {1, 0}, before);
+    QVERIFY2(!after.isNull(), "input or screenshot failed");
+    QVERIFY2(FindPan(before, after, {-1, 0}),
+             "the view did not pan in whole 20-pixel steps with the pointer pushed "
+             "against the right edge");
+}
+
+QTEST_GUILESS_MAIN(TestE2EMutter)
+#include "tst_e2e_mutter.moc"
