@@ -4,7 +4,11 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev
           libxcb1-dev fonts-liberation xvfb xserver-xephyr xdotool imagemagick x11-utils
           desktop-file-utils appstream dpkg-dev clang-format clang-tidy valgrind
-          sway wayvnc grim qt6-wayland util-linux)
+          sway wayvnc grim qt6-wayland util-linux
+          # lintian: the package check judges the built .deb as Debian would
+          lintian
+          # XInput 2 raw motion for the pan timer; XTest moves the pointer in the raw-motion test
+          libxcb-xinput-dev libxcb-xtest0-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

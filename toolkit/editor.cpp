@@ -1,6 +1,7 @@
 #include "editor.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 
 TSynFreePascalSyn::TSynFreePascalSyn(QObject *owner) : QsciLexerPascal(owner) {}
 
@@ -16,7 +17,35 @@ TSynMemo::TSynMemo(QWidget *parent) : QsciScintilla(parent), TControl(this)
 }
 
 QStringList TSynMemo::Lines() const { return text().split(QLatin1Char('\n')); }
-void TSynMemo::SetLines(const QStringList &lines) { setText(lines.join(QLatin1Char('\n'))); }
+
+void TSynMemo::SetLines(const QStringList &lines)
+{
+    pendingText_ = lines.join(QLatin1Char('\n'));
+    if (isVisible())
+        LoadPendingText();
+}
+
+QString TSynMemo::text() const
+{
+    LoadPendingText();
+    return QsciScintilla::text();
+}
+
+void TSynMemo::LoadPendingText() const
+{
+    if (!pendingText_)
+        return;
+    const QString text = *std::move(pendingText_);
+    pendingText_.reset();
+    // The text is the one the editor already holds as far as its users can tell.
+    const_cast<TSynMemo *>(this)->setText(text);
+}
+
+void TSynMemo::showEvent(QShowEvent *e)
+{
+    LoadPendingText();
+    QsciScintilla::showEvent(e);
+}
 
 void TSynMemo::SetCodeFont(const QFont &f)
 {
