@@ -33,12 +33,18 @@ QString TSynMemo::text() const
 
 void TSynMemo::LoadPendingText() const
 {
-    if (!pendingText_)
-        return;
-    const QString text = *std::move(pendingText_);
-    pendingText_.reset();
-    // The text is the one the editor already holds as far as its users can tell.
-    const_cast<TSynMemo *>(this)->setText(text);
+    // What the editor already holds as far as its users can tell.
+    auto *self = const_cast<TSynMemo *>(this);
+    if (pendingHighlighter_) {
+        TSynFreePascalSyn *h = *pendingHighlighter_;
+        pendingHighlighter_.reset();
+        self->setLexer(h);
+    }
+    if (pendingText_) {
+        const QString text = *std::move(pendingText_);
+        pendingText_.reset();
+        self->setText(text);
+    }
 }
 
 void TSynMemo::showEvent(QShowEvent *e)
@@ -68,7 +74,15 @@ void TSynMemo::SetHighlighter(TSynFreePascalSyn *h)
         h->setFont(bold, QsciLexerPascal::Keyword);
         h->setPaper(Qt::white);
     }
-    setLexer(h);
+    pendingHighlighter_ = h;
+    if (isVisible())
+        LoadPendingText();
+}
+
+QsciLexer *TSynMemo::lexer() const
+{
+    LoadPendingText();
+    return QsciScintilla::lexer();
 }
 
 void TSynMemo::SetGutter(int width, int foldingWidth)
