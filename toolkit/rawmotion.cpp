@@ -6,9 +6,9 @@
 #include <QPointer>
 
 #ifdef QUILLMERE_HAVE_XINPUT
+#include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
-#include <cstdlib>
 #endif
 
 namespace {
@@ -53,8 +53,8 @@ bool HasXInput21(xcb_connection_t *conn, std::uint8_t *opcode)
         xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr);
     if (!reply)
         return false;
-    const bool ok = reply->major_version > 2
-                    || (reply->major_version == 2 && reply->minor_version >= 1);
+    const bool ok =
+        reply->major_version > 2 || (reply->major_version == 2 && reply->minor_version >= 1);
     free(reply);
     *opcode = ext->major_opcode;
     return ok;

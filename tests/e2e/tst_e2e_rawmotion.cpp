@@ -106,8 +106,8 @@ public:
     // Moves the pointer as a device does: the server makes raw motion of it.
     void MoveTo(QPoint p)
     {
-        xcb_test_fake_input(conn_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, std::int16_t(p.x()),
-                            std::int16_t(p.y()), 0);
+        xcb_test_fake_input(conn_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                            std::int16_t(p.x()), std::int16_t(p.y()), 0);
         Sync();
     }
     // A plain window on top of everything, as another program's window would be.
@@ -126,12 +126,12 @@ public:
     }
     QByteArray Pixels(const QRect &r)
     {
-        auto *reply = xcb_get_image_reply(
-            conn_,
-            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(r.x()),
-                          std::int16_t(r.y()), std::uint16_t(r.width()),
-                          std::uint16_t(r.height()), ~0u),
-            nullptr);
+        auto *reply = xcb_get_image_reply(conn_,
+                                          xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                                                        std::int16_t(r.x()), std::int16_t(r.y()),
+                                                        std::uint16_t(r.width()),
+                                                        std::uint16_t(r.height()), ~0u),
+                                          nullptr);
         if (!reply)
             return {};
         QByteArray bytes(reinterpret_cast<const char *>(xcb_get_image_data(reply)),
@@ -223,8 +223,9 @@ void TestE2ERawMotion::coveredEdge()
     baselineEnv.insert(QStringLiteral("DISPLAY"), baselineDisplay);
     DieWithParent(baseline_);
     baseline_.setProcessEnvironment(baselineEnv);
-    baseline_.start(QStringLiteral(QUILLMERE_BASELINE_PATH),
-                    {QStringLiteral("session"), QStringLiteral("--idle-s"), QString::number(kIdleS)});
+    baseline_.start(
+        QStringLiteral(QUILLMERE_BASELINE_PATH),
+        {QStringLiteral("session"), QStringLiteral("--idle-s"), QString::number(kIdleS)});
     QVERIFY(baseline_.waitForStarted(5000));
 #endif
 
@@ -267,8 +268,8 @@ void TestE2ERawMotion::coveredEdge()
     qInfo("first step after the arrival, ms:%s", qPrintable(all));
     // The median: one arrival delayed by the shared machine is not the program's doing, while
     // a safety poll (a tick every 500 ms) would put most of them far beyond.
-    QVERIFY2(Median(firstStepMs) < kFirstStepMs, qPrintable(QStringLiteral("median %1 ms")
-                                                                .arg(Median(firstStepMs))));
+    QVERIFY2(Median(firstStepMs) < kFirstStepMs,
+             qPrintable(QStringLiteral("median %1 ms").arg(Median(firstStepMs))));
 
     // Idle: once the start message has gone (5 s), with the pointer resting in the cover.
     QVERIFY(!x.Settled(kWatched, 1000, 10000).isEmpty());
