@@ -32,7 +32,7 @@ if [ "${1:-}" = --deb ]; then
   echo "== lintian --display-info $deb"
   # --fail-on none: the tags below decide; a non-zero exit means lintian could not check it.
   rc=0
-  out="$(lintian --display-info --no-tag-display-limit --fail-on none "$deb" 2>&1)" || rc=$?
+  out="$(lintian --display-info --tag-display-limit 0 --fail-on none "$deb" 2>&1)" || rc=$?
   [ -n "$out" ] && echo "$out"
   if [ $rc -ne 0 ]; then
     echo "validate-packaging: lintian failed (exit $rc)" >&2
