@@ -6,9 +6,11 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -184,6 +186,21 @@ bool PaintCounter::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+QPoint LogicalToDevice(QPoint logical)
+{
+    const QScreen *screen = QGuiApplication::screenAt(logical);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return logical;
+    // Device and logical coordinates share the screen's origin. The centre of the logical
+    // pixel lies in the device pixel that the program maps back to that logical pixel.
+    const QPoint origin = screen->geometry().topLeft();
+    const double ratio = screen->devicePixelRatio();
+    const auto axis = [ratio](int l, int o) { return o + int(std::floor((l - o + 0.5) * ratio)); };
+    return {axis(logical.x(), origin.x()), axis(logical.y(), origin.y())};
+}
+
 bool WarpPointer(QPoint screen)
 {
 #ifdef QUILLMERE_HAVE_XCB
@@ -192,8 +209,10 @@ bool WarpPointer(QPoint screen)
     if (!conn)
         return false;
     const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
-    xcb_warp_pointer(conn, XCB_NONE, root->root, 0, 0, 0, 0, int16_t(screen.x()),
-                     int16_t(screen.y()));
+    // The X server counts in device pixels.
+    const QPoint device = LogicalToDevice(screen);
+    xcb_warp_pointer(conn, XCB_NONE, root->root, 0, 0, 0, 0, int16_t(device.x()),
+                     int16_t(device.y()));
     // A round trip: the warp is done once the reply arrives.
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
     return true;

@@ -101,8 +101,12 @@ private:
     QWidget *window_;
 };
 
-// Moves the real X pointer to a screen point and waits until the server has done it. False
-// when the platform is not X11.
+// The device pixel (what the X server counts in) at the centre of a logical screen point, on
+// the screen that holds it.
+QPoint LogicalToDevice(QPoint logical);
+
+// Moves the real X pointer to a logical screen point, warping it to that point's device pixel,
+// and waits until the server has done it. False when the platform is not X11.
 bool WarpPointer(QPoint screen);
 
 // The integer after "--name" in argv, or fallback.

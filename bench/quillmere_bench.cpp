@@ -262,8 +262,9 @@ int Session(int argc, char **argv)
         Form1->tmrPan->SetInterval(interval);
     }
 
-    // Edge response: the pointer rests mid-screen until the pan timer is down to its safety
-    // poll, then jumps to the right column; how long until the first step moves the view.
+    // Edge response: the pointer rests mid-screen until the pan timer has gone quiet (asleep
+    // where raw motion is heard, its safety poll otherwise), then jumps to the right column;
+    // how long until the first step moves the view.
     if (edgeTrials > 0) {
         std::vector<double> responseMs;
         for (int i = 0; i < edgeTrials; ++i) {

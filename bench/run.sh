@@ -3,6 +3,7 @@
 # figures next to a minimal QScintilla window's, each with its target. Takes about 2 minutes.
 #   BENCH_RUNS=7            start-up runs of each program (the median counts)
 #   BENCH_SCREEN=1280x800x24
+#   BENCH_SCREEN2=2560x1600x24 the screen of the ratio-2 run (QT_SCALE_FACTOR=2)
 #   BENCH_NO_BUILD=1        use the programs already built in build/default
 #   BENCH_KEEP=DIR          keep the raw key=value outputs and callgrind files in DIR
 # valgrind is optional: without it the instruction counts show as n/a.
@@ -11,6 +12,7 @@ cd "$(dirname "$0")/.."
 
 runs=${BENCH_RUNS:-7}
 screen=${BENCH_SCREEN:-1280x800x24}
+screen2=${BENCH_SCREEN2:-2560x1600x24}
 build=build/default
 bin=$build/bench
 
@@ -22,8 +24,10 @@ fi
 out=${BENCH_KEEP:-$(mktemp -d)}
 mkdir -p "$out"
 xvfb_pid=""
+xvfb2_pid=""
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb2_pid" ] && kill "$xvfb2_pid" 2>/dev/null && wait "$xvfb2_pid" 2>/dev/null
   [ -z "${BENCH_KEEP:-}" ] && rm -rf "$out"
   return 0
 }
@@ -100,6 +104,32 @@ echo "bench: sessions (idle and panning), about 90 s" >&2
 run "$bin/quillmere-bench" session --idle-s 10 --no-pan-timer-s 5 --slow-pan-timer-s 5 --edge-trials 7 --pan-s 5 >"$out/session-q" 2>"$out/session-q.log"
 run "$bin/quillmere-bench" session --idle-s 2 --pan-s 5 --hide-minimap >"$out/session-nominimap" 2>"$out/session-nominimap.log"
 run "$bin/bench-baseline" session --idle-s 10 >"$out/session-b" 2>"$out/session-b.log"
+# ---- 6. the pan at device pixel ratio 2: a screen of twice the pixels each way, with
+# QT_SCALE_FACTOR=2, on a server of its own; the pointer is warped in device pixels ----
+echo "bench: ratio 2 ($screen2, QT_SCALE_FACTOR=2)" >&2
+xvfb1_pid=$xvfb_pid display1=$DISPLAY
+mkdir -p "$out/ratio2"
+if start_xvfb "$screen2" "$out/ratio2"; then
+  xvfb2_pid=$xvfb_pid
+  QT_SCALE_FACTOR=2 run "$bin/quillmere-bench" steps --steps 300 >"$out/steps-r2" 2>"$out/steps-r2.log"
+  step_ir[r2]=n/a
+  if have_valgrind; then
+    QT_SCALE_FACTOR=2 valgrind --tool=callgrind --instr-atstart=no \
+      --callgrind-out-file="$out/cg-steps-r2.out" \
+      "$bin/quillmere-bench" steps --steps 40 >"$out/cg-steps-r2" 2>/dev/null || true
+    total=$(callgrind_total "$out/cg-steps-r2.out" 2>/dev/null || true)
+    n=$(get "$out/cg-steps-r2" steps)
+    if [ -n "$total" ] && [ -n "$n" ]; then
+      step_ir[r2]=$(awk -v t="$total" -v n="$n" 'BEGIN {print t / n}')
+    fi
+  fi
+  QMBENCH_XVFB_PID=$xvfb2_pid QT_SCALE_FACTOR=2 run "$bin/quillmere-bench" session --idle-s 2 \
+    --edge-trials 7 --pan-s 5 >"$out/session-r2" 2>"$out/session-r2.log"
+else
+  echo "bench: the ratio-2 Xvfb did not start" >&2
+fi
+xvfb_pid=$xvfb1_pid DISPLAY=$display1
+
 # The higher of the peaks seen at the first frame and at the end of the session.
 peak() { cat "$@" 2>/dev/null | grep '^hwm_kb=' | cut -d= -f2 | sort -n | tail -1 || true; }
 hwm_q=$(peak "$out/session-q" "$out/startup-q")
@@ -133,7 +163,15 @@ awk -v runs="$runs" -v load="$load" -v screen="$screen" \
   -v ib_awake="$(get "$sb" idle_all_threads_wakeups_per_s)" \
   -v e_med="$(get "$sq" edge_response_ms_median)" -v e_max="$(get "$sq" edge_response_ms_max)" \
   -v e_n="$(get "$sq" edge_response_trials)" \
-  -v hwm_q="$hwm_q" -v hwm_b="$hwm_b" '
+  -v hwm_q="$hwm_q" -v hwm_b="$hwm_b" -v screen2="$screen2" \
+  -v r2_cpu="$(get "$out/steps-r2" cpu_us_median)" -v r2_wall="$(get "$out/steps-r2" wall_us_median)" \
+  -v r2_px="$(get "$out/steps-r2" painted_px_per_step)" -v r2_ir="${step_ir[r2]:-n/a}" \
+  -v r2_paints="$(get "$out/steps-r2" workspace_paints)" -v r2_n="$(get "$out/steps-r2" steps)" \
+  -v r2_tps="$(get "$out/session-r2" pan_ticks_per_s)" -v r2_ppx="$(get "$out/session-r2" pan_px_per_s)" \
+  -v r2_pcpu="$(get "$out/session-r2" pan_cpu_pct)" -v r2_xvfb="$(get "$out/session-r2" pan_xvfb_cpu_pct)" \
+  -v r2_emax="$(get "$out/session-r2" edge_response_ms_max)" \
+  -v r2_emed="$(get "$out/session-r2" edge_response_ms_median)" \
+  -v r2_en="$(get "$out/session-r2" edge_response_trials)" '
 function has(v) { return v != "" && v != "n/a" }
 # verdict(ok, values...): PASS or MISS, or n/a when a figure it needs is missing.
 function verdict(ok, a, b) { return !has(a) || (b != "-" && !has(b)) ? "n/a" : ok ? "PASS" : "MISS" }
@@ -188,6 +226,28 @@ BEGIN {
   d = has(hwm_q) && has(hwm_b) ? (hwm_q - hwm_b) / 1024 : "n/a"
   row("peak memory (VmHWM)", num(div(hwm_q, 1024), "%.1f MB"), num(div(hwm_b, 1024), "%.1f MB"),
       num(d, "%+.1f MB"), "<= +15 MB", verdict(d <= 15, d, "-"))
+  printf "\nAt device pixel ratio 2 (QT_SCALE_FACTOR=2, %s), beside ratio 1 in the same run:\n\n", screen2
+  row("figure", "ratio 1", "ratio 2", "r2/r1", "target", "result")
+  r = div(r2_ppx, p_px)
+  row("pan held: pixels per second", num(p_px, "%.0f"), num(r2_ppx, "%.0f"), num(r, "%.2fx"),
+      ">= 0.9x", verdict(r >= 0.9, r, "-"))
+  row("pan held: ticks per second", num(p_tps, "%.1f"), num(r2_tps, "%.1f"), "", "(info)", "")
+  row("pan held: CPU, one core", num(p_cpu, "%.1f %%"), num(r2_pcpu, "%.1f %%"), "", "(info)", "")
+  row("  Xvfb CPU meanwhile", num(p_xvfb, "%.1f %%"), num(r2_xvfb, "%.1f %%"), "", "(info)", "")
+  row("pan step: CPU (median)", num(div(st_cpu, 1000), "%.2f ms"), num(div(r2_cpu, 1000), "%.2f ms"),
+      "", "(info)", "")
+  row("  wall (median)", num(div(st_wall, 1000), "%.2f ms"), num(div(r2_wall, 1000), "%.2f ms"),
+      "", "(info)", "")
+  row("  instructions", num(div(st_ir, 1e6), "%.2f M"), num(div(r2_ir, 1e6), "%.2f M"),
+      num(div(r2_ir, st_ir), "%.2fx"), "(info)", "")
+  row("  workspace paints per step", num(div(st_paints, st_n), "%.2f"),
+      num(div(r2_paints, r2_n), "%.2f"), "", "1", verdict(r2_paints == r2_n, r2_paints, r2_n))
+  row("  pixels painted per step", num(div(st_px, 1000), "%.0f k"), num(div(r2_px, 1000), "%.0f k"),
+      "", "(info)", "")
+  row("edge response: to the first step (max)", num(e_max, "%.1f ms"), num(r2_emax, "%.1f ms"), "",
+      "< 50 ms", verdict(r2_emax < 50 && r2_en >= 1, r2_emax, r2_en))
+  row("  median of the arrivals", num(e_med, "%.1f ms"), num(r2_emed, "%.1f ms"), "", "(info)", "")
+
   printf "\nDiagnostics (the same program, changed only inside the bench):\n"
   printf "  minimap hidden: pan step CPU %s, wall %s, %s instructions, %s pixels painted\n",
     num(div(sm_cpu, 1000), "%.2f ms"), num(div(sm_wall, 1000), "%.2f ms"),

@@ -10,7 +10,11 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqscintilla2-q
           mutter dbus pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
           gstreamer1.0-plugins-base
           # KDE's compositor headless (tst_e2e_kwin)
-          kwin-wayland)
+          kwin-wayland
+          # lintian: the package check judges the built .deb as Debian would
+          lintian
+          # XInput 2 raw motion for the pan timer; XTest moves the pointer in the raw-motion test
+          libxcb-xinput-dev libxcb-xtest0-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,6 +11,12 @@ echo "== static checks"
 bash scripts/lint.sh
 echo "== packaging validators"
 QUILLMERE_NO_INSTALL=1 bash scripts/validate-packaging.sh
+echo "== package: hardened, stripped, checked by lintian"
+cmake --preset package >/dev/null
+cmake --build --preset package
+cmake --build --preset package --target package
+QUILLMERE_NO_INSTALL=1 bash scripts/validate-packaging.sh --deb \
+  "build/package/quillmere_$(sed -n 's/^project(Quillmere VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$(dpkg --print-architecture).deb"
 echo "== sanitizers"
 bash scripts/sanitize.sh
 echo "== valgrind memcheck"

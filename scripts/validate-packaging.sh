@@ -1,25 +1,56 @@
 #!/usr/bin/env bash
-# Validates the desktop entry and the AppStream metainfo that the package installs.
+# Validates the desktop entry and the AppStream metainfo that the package installs, or with
+# --deb the built package itself.
 # Usage: validate-packaging.sh [DESKTOP_FILE METAINFO_FILE]   (default: the files in packaging/)
-# Installs desktop-file-utils and appstream when missing, unless QUILLMERE_NO_INSTALL=1, in which
-# case it exits 77 (the ctest "skipped" code) without the validators.
+#        validate-packaging.sh --deb PACKAGE.deb
+# Installs desktop-file-utils, appstream and lintian when missing, unless QUILLMERE_NO_INSTALL=1,
+# in which case it exits 77 (the ctest "skipped" code) without the validators.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-app_id=io.github.quillmere.Quillmere
-desktop="${1:-$root/packaging/$app_id.desktop}"
-metainfo="${2:-$root/packaging/$app_id.metainfo.xml}"
 
-need=()
-command -v desktop-file-validate >/dev/null || need+=(desktop-file-utils)
-command -v appstreamcli >/dev/null || need+=(appstream)
-if [ ${#need[@]} -gt 0 ]; then
+# need_tools COMMAND:PACKAGE...: installs what is missing, or exits 77 when told not to.
+need_tools() {
+  local need=() pair
+  for pair in "$@"; do
+    command -v "${pair%%:*}" >/dev/null || need+=("${pair#*:}")
+  done
+  [ ${#need[@]} -eq 0 ] && return 0
   if [ "${QUILLMERE_NO_INSTALL:-0}" = 1 ]; then
     echo "validate-packaging: missing ${need[*]}; skipping" >&2
     exit 77
   fi
   source "$root/scripts/apt.sh"
   apt_install "${need[@]}"
+}
+
+# The package as Debian would judge it: lintian with its informational tags shown, failing on
+# any tag that says the binary was built without the hardening flags or left unstripped.
+if [ "${1:-}" = --deb ]; then
+  deb="${2:?usage: validate-packaging.sh --deb PACKAGE.deb}"
+  [ -f "$deb" ] || { echo "validate-packaging: $deb: no such file" >&2; exit 1; }
+  need_tools lintian:lintian
+  echo "== lintian --display-info $deb"
+  # --fail-on none: the tags below decide; a non-zero exit means lintian could not check it.
+  rc=0
+  out="$(lintian --display-info --tag-display-limit 0 --fail-on none "$deb" 2>&1)" || rc=$?
+  [ -n "$out" ] && echo "$out"
+  if [ $rc -ne 0 ]; then
+    echo "validate-packaging: lintian failed (exit $rc)" >&2
+    exit 1
+  fi
+  bad='(hardening-[a-z-]+|binary-has-unneeded-section|unstripped-binary-or-object)'
+  if grep -qE "^[EWIP]: [^ ]+: $bad( |\$)" <<<"$out"; then
+    echo "package INVALID: built without hardening or not stripped" >&2
+    exit 1
+  fi
+  echo "package valid"
+  exit 0
 fi
+app_id=io.github.quillmere.Quillmere
+desktop="${1:-$root/packaging/$app_id.desktop}"
+metainfo="${2:-$root/packaging/$app_id.metainfo.xml}"
+
+need_tools desktop-file-validate:desktop-file-utils appstreamcli:appstream
 
 status=0
 for f in "$desktop" "$metainfo"; do

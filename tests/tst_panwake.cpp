@@ -1,5 +1,7 @@
 // When the pan timer ticks: the wake rules as a table, and the window feeding them.
 #include "formfixture.h"
+#include "pointertracker.h"
+#include "rawmotion.h"
 #include "wakerules.h"
 
 namespace {
@@ -9,7 +11,8 @@ constexpr std::int64_t kLater = R::kSettleMs + 1; // past the settling after an 
 
 // One thing the rules hear, at a time in milliseconds.
 struct Hear {
-    enum { Move, Leave, Disturb, Resize } what;
+    // HearAll: from now on every pointer move is heard (raw motion); Raw: one such move.
+    enum { Move, Leave, Disturb, Resize, HearAll, Raw } what;
     std::int64_t at;
     QPoint pos = {};
     QSize size = kWindow;
@@ -24,6 +27,7 @@ private slots:
     void rules_data();
     void rules();
     void windowFeedsRules();
+    void rawMotionWakesTimer();
 };
 
 void TestPanWake::rules_data()
@@ -31,7 +35,7 @@ void TestPanWake::rules_data()
     QTest::addColumn<std::vector<Hear>>("heard");
     QTest::addColumn<std::int64_t>("askedAt");
     QTest::addColumn<int>("cadence");
-    const int frame = R::tcEveryFrame, poll = R::tcSafetyPoll;
+    const int frame = R::tcEveryFrame, poll = R::tcSafetyPoll, woken = R::tcWhenWoken;
     const QPoint mid(640, 400);
 
     QTest::newRow("nothing heard yet: position unknown")
@@ -74,6 +78,26 @@ void TestPanWake::rules_data()
     QTest::newRow("window resized, just now")
         << std::vector<Hear>{{Hear::Move, 0, mid}, {Hear::Resize, 500}} << std::int64_t(600)
         << frame;
+
+    // Where every pointer move is heard, a tick that can change nothing waits for the next.
+    QTest::newRow("every move heard, position unknown: ticks look while settling")
+        << std::vector<Hear>{{Hear::HearAll, 0}} << std::int64_t(R::kSettleMs - 1) << frame;
+    QTest::newRow("every move heard, position unknown, settled: no ticks")
+        << std::vector<Hear>{{Hear::HearAll, 0}} << kLater << woken;
+    QTest::newRow("every move heard, resting mid-window: no ticks")
+        << std::vector<Hear>{{Hear::HearAll, 0}, {Hear::Move, 0, mid}} << kLater << woken;
+    QTest::newRow("every move heard, outside the window: no ticks")
+        << std::vector<Hear>{{Hear::HearAll, 0}, {Hear::Move, 0, mid}, {Hear::Leave, 10}}
+        << 10 + kLater << woken;
+    QTest::newRow("every move heard, resting on the right column")
+        << std::vector<Hear>{{Hear::HearAll, 0}, {Hear::Move, 0, QPoint(1279, 400)}} << kLater
+        << frame;
+    QTest::newRow("raw motion outside the window: ticks look")
+        << std::vector<Hear>{{Hear::HearAll, 0}, {Hear::Leave, 10}, {Hear::Raw, 1000}}
+        << std::int64_t(1000 + R::kSettleMs - 1) << frame;
+    QTest::newRow("raw motion settled")
+        << std::vector<Hear>{{Hear::HearAll, 0}, {Hear::Leave, 10}, {Hear::Raw, 1000}}
+        << 1000 + kLater << woken;
 }
 
 void TestPanWake::rules()
@@ -88,6 +112,8 @@ void TestPanWake::rules()
         case Hear::Leave: rules.PointerLeft(h.at); break;
         case Hear::Disturb: rules.Disturbed(h.at); break;
         case Hear::Resize: rules.WindowResized(h.size, h.at); break;
+        case Hear::HearAll: rules.HearEveryMove(h.at); break;
+        case Hear::Raw: rules.PointerMoved(h.at); break;
         }
     }
     QCOMPARE(int(rules.CadenceAt(askedAt)), cadence);
@@ -124,6 +150,57 @@ void TestPanWake::windowFeedsRules()
     // The tick's period is only the timer's business: its interval stays as asked.
     QCOMPARE(pan->Interval(), 1);
     QVERIFY(pan->Enabled());
+}
+
+// Raw motion, as X11's XInput delivers it from anywhere on the screen, through the seam the
+// listener uses: the pointer moves over another window, so the form hears nothing itself.
+void TestPanWake::rawMotionWakesTimer()
+{
+    FormFixture f;
+    TRawMotion raw;
+    f.form->PointerTracker()->ListenTo(&raw);
+    TTimer *pan = f.form->tmrPan;
+    const int frame = pan->EffectivePeriod();
+    int ticks = 0;
+    const TNotifyEvent handler = pan->OnTimer;
+    pan->OnTimer = [&ticks, handler](TObject *sender) {
+        ++ticks;
+        handler(sender);
+    };
+    const QPoint mid(f.form->width() / 2, f.form->height() / 2);
+    const QPoint rightColumn(f.form->width() - 1, mid.y());
+
+    // At rest: once settled, the timer waits to be woken and no tick comes.
+    f.pointer = f.form->mapToGlobal(mid);
+    QTRY_COMPARE_WITH_TIMEOUT(pan->RemainingMs(), -1, 2000);
+    ticks = 0;
+    QTest::qWait(600);
+    QCOMPARE(ticks, 0);
+
+    // Moved onto the right column: the next tick is at most a frame away, and the ticks keep
+    // coming at frame rate while the view moves, long after the settling time.
+    const int left = f.form->pnlWorkspace->Left();
+    f.pointer = f.form->mapToGlobal(rightColumn);
+    raw.Heard();
+    QVERIFY(pan->RemainingMs() >= 0 && pan->RemainingMs() <= frame);
+    QTRY_VERIFY_WITH_TIMEOUT(f.form->pnlWorkspace->Left() < left, 1000);
+    QTest::qWait(R::kSettleMs + 100);
+    QCOMPARE(pan->CurrentPeriod(), frame);
+    const int later = f.form->pnlWorkspace->Left();
+    QTRY_VERIFY_WITH_TIMEOUT(f.form->pnlWorkspace->Left() < later, 1000);
+
+    // Moved off the edge: the view stops, and after settling so do the ticks.
+    f.pointer = f.form->mapToGlobal(mid);
+    raw.Heard();
+    QTRY_COMPARE_WITH_TIMEOUT(pan->RemainingMs(), -1, 2000);
+    const int stopped = f.form->pnlWorkspace->Left();
+    ticks = 0;
+    QTest::qWait(600);
+    QCOMPARE(ticks, 0);
+    QCOMPARE(f.form->pnlWorkspace->Left(), stopped);
+    // Asleep, the timer is still enabled with its interval.
+    QVERIFY(pan->Enabled());
+    QCOMPARE(pan->Interval(), 1);
 }
 
 QTEST_MAIN(TestPanWake)

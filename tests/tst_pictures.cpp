@@ -17,33 +17,33 @@
 
 namespace {
 
+// PNG colour types.
+constexpr int kRgb = 2;
+constexpr int kRgba = 6;
+
+// The stored format of each picture: 8 bits per channel, not interlaced, RGBA except the
+// opaque minimap, which is RGB.
 struct PictureInfo {
     const char *name;
     QSize size;
-    bool alpha;
-    // Written with a palette: at most 256 colours at both sizes.
-    bool palette = true;
+    int colourType;
 };
 
 const PictureInfo kPictures[] = {
-    {"class-plain", {65, 51}, true},
-    {"class-glow-yellow", {65, 51}, true},
-    {"class-glow-blue", {65, 51}, true},
-    {"class-glow-green", {65, 51}, true},
-    {"class-medium", {179, 186}, true},
-    {"class-large", {370, 422}, true, false},
-    {"os-mac", {27, 14}, true},
-    {"os-win32", {27, 14}, true},
-    {"container-empty", {213, 179}, true},
-    {"container-full", {211, 177}, true},
-    {"class-disconnected", {156, 110}, true},
-    {"minimap", {272, 161}, false},
-    {"viewport-marker", {32, 25}, true},
+    {"class-plain", {65, 51}, kRgba},
+    {"class-glow-yellow", {65, 51}, kRgba},
+    {"class-glow-blue", {65, 51}, kRgba},
+    {"class-glow-green", {65, 51}, kRgba},
+    {"class-medium", {179, 186}, kRgba},
+    {"class-large", {370, 422}, kRgba},
+    {"os-mac", {27, 14}, kRgba},
+    {"os-win32", {27, 14}, kRgba},
+    {"container-empty", {213, 179}, kRgba},
+    {"container-full", {211, 177}, kRgba},
+    {"class-disconnected", {156, 110}, kRgba},
+    {"minimap", {272, 161}, kRgb},
+    {"viewport-marker", {32, 25}, kRgba},
 };
-
-// PNG colour types.
-constexpr int kRgba = 6;
-constexpr int kPalette = 3;
 
 struct PngHeader {
     bool valid = false;
@@ -151,14 +151,12 @@ void TestPictures::pngHeader_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("colourType");
-    QTest::addColumn<bool>("alpha");
     for (const PictureInfo &picture : kPictures) {
         const QString name = QLatin1String(picture.name);
-        const int colourType = picture.palette ? kPalette : kRgba;
         QTest::addRow("%s", picture.name)
-            << resourcePath(name, false) << picture.size << colourType << picture.alpha;
+            << resourcePath(name, false) << picture.size << picture.colourType;
         QTest::addRow("%s@2x", picture.name)
-            << resourcePath(name, true) << picture.size * 2 << colourType << picture.alpha;
+            << resourcePath(name, true) << picture.size * 2 << picture.colourType;
     }
 }
 
@@ -167,7 +165,6 @@ void TestPictures::pngHeader()
     QFETCH(QString, path);
     QFETCH(QSize, size);
     QFETCH(int, colourType);
-    QFETCH(bool, alpha);
 
     const QByteArray bytes = readAll(path);
     QVERIFY2(!bytes.isEmpty(), qPrintable(path + QStringLiteral(" is not embedded")));
@@ -177,8 +174,8 @@ void TestPictures::pngHeader()
     QCOMPARE(header.colourType, colourType);
     QCOMPARE(header.bitDepth, 8);
     QCOMPARE(header.interlace, 0);
-    // A palette carries transparency in a table of its own; it must come out as drawn.
-    QCOMPARE(QImage::fromData(bytes).hasAlphaChannel(), alpha);
+    // The decoder agrees: transparency exactly where the stored format has an alpha channel.
+    QCOMPARE(QImage::fromData(bytes, "PNG").hasAlphaChannel(), colourType == kRgba);
 }
 
 void TestPictures::hiDpiIsRedrawnArtwork_data()

@@ -1,6 +1,7 @@
 #include "editor.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 
 TSynFreePascalSyn::TSynFreePascalSyn(QObject *owner) : QsciLexerPascal(owner) {}
 
@@ -16,7 +17,41 @@ TSynMemo::TSynMemo(QWidget *parent) : QsciScintilla(parent), TControl(this)
 }
 
 QStringList TSynMemo::Lines() const { return text().split(QLatin1Char('\n')); }
-void TSynMemo::SetLines(const QStringList &lines) { setText(lines.join(QLatin1Char('\n'))); }
+
+void TSynMemo::SetLines(const QStringList &lines)
+{
+    pendingText_ = lines.join(QLatin1Char('\n'));
+    if (isVisible())
+        LoadPendingText();
+}
+
+QString TSynMemo::text() const
+{
+    LoadPendingText();
+    return QsciScintilla::text();
+}
+
+void TSynMemo::LoadPendingText() const
+{
+    // What the editor already holds as far as its users can tell.
+    auto *self = const_cast<TSynMemo *>(this);
+    if (pendingHighlighter_) {
+        TSynFreePascalSyn *h = *pendingHighlighter_;
+        pendingHighlighter_.reset();
+        self->setLexer(h);
+    }
+    if (pendingText_) {
+        const QString text = *std::move(pendingText_);
+        pendingText_.reset();
+        self->setText(text);
+    }
+}
+
+void TSynMemo::showEvent(QShowEvent *e)
+{
+    LoadPendingText();
+    QsciScintilla::showEvent(e);
+}
 
 void TSynMemo::SetCodeFont(const QFont &f)
 {
@@ -39,7 +74,15 @@ void TSynMemo::SetHighlighter(TSynFreePascalSyn *h)
         h->setFont(bold, QsciLexerPascal::Keyword);
         h->setPaper(Qt::white);
     }
-    setLexer(h);
+    pendingHighlighter_ = h;
+    if (isVisible())
+        LoadPendingText();
+}
+
+QsciLexer *TSynMemo::lexer() const
+{
+    LoadPendingText();
+    return QsciScintilla::lexer();
 }
 
 void TSynMemo::SetGutter(int width, int foldingWidth)

@@ -28,10 +28,13 @@ bool TTimer::PollsPointer() const { return tracker_ && interval_ < kShortestPeri
 
 int TTimer::CurrentPeriod() const
 {
-    if (PollsPointer()
-        && tracker_->WakeRules().CadenceAt(TPointerWakeRules::NowMs())
-               == TPointerWakeRules::tcSafetyPoll)
-        return TPointerWakeRules::kSafetyPollMs;
+    if (!PollsPointer())
+        return EffectivePeriod();
+    switch (tracker_->WakeRules().CadenceAt(TPointerWakeRules::NowMs())) {
+    case TPointerWakeRules::tcSafetyPoll: return TPointerWakeRules::kSafetyPollMs;
+    case TPointerWakeRules::tcWhenWoken: return -1;
+    case TPointerWakeRules::tcEveryFrame: break;
+    }
     return EffectivePeriod();
 }
 
@@ -41,13 +44,19 @@ void TTimer::Tick()
     if (OnTimer)
         OnTimer(this);
     // The handler may have disabled the timer or changed its interval.
-    if (timer_.isActive() && timer_.interval() != CurrentPeriod())
-        timer_.start(CurrentPeriod());
+    if (!timer_.isActive())
+        return;
+    const int period = CurrentPeriod();
+    if (period < 0)
+        timer_.stop();
+    else if (timer_.interval() != period)
+        timer_.start(period);
 }
 
 void TTimer::Wake()
 {
-    if (!timer_.isActive() || !PollsPointer() || timer_.interval() == EffectivePeriod())
+    if (!enabled_ || interval_ <= 0 || !PollsPointer()
+        || (timer_.isActive() && timer_.interval() == EffectivePeriod()))
         return;
     // The next tick comes one frame after the last, or at once when that is past.
     const std::int64_t since = TPointerWakeRules::NowMs() - lastTickMs_;

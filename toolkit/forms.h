@@ -16,7 +16,8 @@ class TPointerTracker;
 // A timer asking for ticks faster than a frame polls the pointer (the form uses it for
 // nothing else). On a window with a pointer tracker it follows the tracker's wake rules:
 // ticks at every frame while they can change something, otherwise only the rules' safety
-// poll, so an idle program does not wake 62 times a second.
+// poll, or none at all until the tracker wakes it where every pointer move is heard, so an
+// idle program does not wake 62 times a second.
 class TTimer : public QObject {
     Q_OBJECT
 public:
@@ -33,9 +34,9 @@ public:
     TNotifyEvent OnTimer;
 
     // The period of the next tick: the effective one, or the safety poll's while the
-    // window's wake rules say ticks can change nothing.
+    // window's wake rules say ticks can change nothing; -1 while it waits to be woken.
     int CurrentPeriod() const;
-    // Milliseconds until the next tick is due; -1 when stopped.
+    // Milliseconds until the next tick is due; -1 when stopped or waiting to be woken.
     int RemainingMs() const { return timer_.remainingTime(); }
 
 private:

@@ -1,6 +1,7 @@
 #include "pointertracker.h"
 
 #include "mouse.h"
+#include "rawmotion.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -10,6 +11,18 @@
 TPointerTracker::TPointerTracker(QWidget *root) : QObject(root), root_(root)
 {
     qApp->installEventFilter(this);
+    if (TRawMotion *raw = TRawMotion::Listen())
+        ListenTo(raw);
+}
+
+void TPointerTracker::ListenTo(TRawMotion *raw)
+{
+    wakeRules_.HearEveryMove(TPointerWakeRules::NowMs());
+    connect(raw, &TRawMotion::Moved, this, [this] {
+        wakeRules_.PointerMoved(TPointerWakeRules::NowMs());
+        emit Woken();
+    });
+    emit Woken();
 }
 
 QWidget *TPointerTracker::ControlAt(const QPoint &windowPos) const

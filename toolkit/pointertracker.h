@@ -4,6 +4,8 @@
 
 #include "wakerules.h"
 
+class TRawMotion;
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -34,6 +36,9 @@ public:
     void ControlsMoved();
     // The tracker of the window that holds w, if that window has one.
     static TPointerTracker *Of(QWidget *w);
+    // Hears every pointer move on the screen from raw (so far the window's own events only).
+    // The constructor starts the platform's listener where there is one.
+    void ListenTo(TRawMotion *raw);
     // What the pointer events and control moves say about the pointer polls' ticks.
     const TPointerWakeRules &WakeRules() const { return wakeRules_; }
 

@@ -40,9 +40,17 @@ bool TPointerWakeRules::NearEdge() const
            || pos_.y() >= size_.height() - 1 - kEdgeBand;
 }
 
+void TPointerWakeRules::HearEveryMove(std::int64_t nowMs)
+{
+    hearsEveryMove_ = true;
+    Disturbed(nowMs);
+}
+
 TPointerWakeRules::TCadence TPointerWakeRules::CadenceAt(std::int64_t nowMs) const
 {
-    if (where_ == twUnknown || nowMs < settlesAt_ || (where_ == twInside && NearEdge()))
+    if (nowMs < settlesAt_ || (where_ == twInside && NearEdge()))
         return tcEveryFrame;
-    return tcSafetyPoll;
+    if (hearsEveryMove_)
+        return tcWhenWoken;
+    return where_ == twUnknown ? tcEveryFrame : tcSafetyPoll;
 }

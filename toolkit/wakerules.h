@@ -1,9 +1,10 @@
 #pragma once
 // When a pointer-polling timer has to tick. Such a tick reads the pointer and the controls'
 // geometry; while the pointer rests over the window away from its edges, and nothing has
-// moved, the tick provably does nothing, so it may wait for the next pointer event. A slow
-// safety poll covers what the window cannot hear: another window above it, or another
-// program's pointer grab.
+// moved, the tick provably does nothing, so it may wait for the next pointer event. Where
+// every pointer move on the screen is heard (raw motion on X11), a tick that found nothing to
+// do waits for the next event wherever the pointer is. Elsewhere a slow safety poll covers
+// what the window cannot hear: another window above it, or another program's pointer grab.
 
 #include <QPoint>
 #include <QSize>
@@ -11,7 +12,8 @@
 
 class TPointerWakeRules {
 public:
-    enum TCadence { tcEveryFrame, tcSafetyPoll };
+    // tcWhenWoken: no tick until something the rules hear wakes the timer.
+    enum TCadence { tcEveryFrame, tcSafetyPoll, tcWhenWoken };
 
     // A pointer within this many pixels of a window edge may be on the edge line: event
     // positions are rounded, the pointer query is not.
@@ -30,6 +32,12 @@ public:
     void Disturbed(std::int64_t nowMs);
     // The window took a new size: its edge lines moved.
     void WindowResized(QSize windowSize, std::int64_t nowMs);
+    // From now on every pointer move is heard, wherever the pointer is (PointerMoved). The
+    // ticks of the settling time that follows find out whether the pointer already rests on
+    // an edge: a tick that pans moves the workspace, which keeps them coming.
+    void HearEveryMove(std::int64_t nowMs);
+    // The pointer moved, somewhere on the screen; where is for the next tick to ask.
+    void PointerMoved(std::int64_t nowMs) { Disturbed(nowMs); }
 
     TCadence CadenceAt(std::int64_t nowMs) const;
     // Until when the cadence stays at every frame even without a new event.
@@ -45,4 +53,5 @@ private:
     QPoint pos_;
     QSize size_;
     std::int64_t settlesAt_ = 0;
+    bool hearsEveryMove_ = false;
 };

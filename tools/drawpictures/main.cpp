@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <set>
 
 namespace {
 
@@ -22,30 +21,11 @@ void printUsage()
                stderr);
 }
 
-// A picture of at most 256 colours is written with a palette, exactly: the program decodes
-// the pictures of its first frame at start, and a palette file has a quarter (a third, for an
-// opaque picture) of the bytes to inflate and no row filters to undo. The file may come out
-// larger; decoding is what counts.
-QImage withPaletteIfExact(const QImage &image)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    std::set<QRgb> colours;
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        colours.insert(row, row + argb.width());
-        if (colours.size() > 256)
-            return image;
-    }
-    // Sorted, so that the same picture always gives the same file.
-    const QList<QRgb> table(colours.begin(), colours.end());
-    const QImage indexed =
-        argb.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither | Qt::AvoidDither);
-    return indexed.convertToFormat(QImage::Format_ARGB32) == argb ? indexed : image;
-}
-
+// Every picture is stored as RGBA, 8 bits per channel, not interlaced; an opaque one (the
+// minimap) as RGB. Qt's PNG writer gives exactly that for these two image formats.
 bool save(const QImage &image, const QString &path)
 {
-    if (!withPaletteIfExact(image).save(path, "PNG")) {
+    if (!image.save(path, "PNG")) {
         std::fprintf(stderr, "drawpictures: cannot write %s\n",
                      qPrintable(QDir::toNativeSeparators(path)));
         return false;
