@@ -12,6 +12,9 @@
 #include <xcb/xcb.h>
 #define QUILLMERE_HAVE_XCB 1
 #endif
+#ifdef Q_OS_WIN
+#include "windowscursor.h"
+#endif
 
 namespace Mouse {
 namespace {
@@ -85,6 +88,20 @@ std::optional<QPoint> X11CursorPos(xcb_connection_t *conn, const QWindow *near)
 }
 #endif
 
+#ifdef Q_OS_WIN
+// The system's cursor query gives device pixels of the whole desktop; Qt's own QCursor::pos()
+// rounds them to logical pixels, which at a ratio above 2 puts the last device column one past
+// the screen's last logical column.
+std::optional<QPoint> WindowsCursorPos(const QWindow *near)
+{
+    const std::optional<QPoint> device = SystemCursorPos();
+    const QScreen *screen = device ? ScreenAtDevicePoint(near, *device) : nullptr;
+    if (!screen)
+        return device;
+    return DeviceToLogical(*device, screen->geometry().topLeft(), screen->devicePixelRatio());
+}
+#endif
+
 const QWindow *AnyWindow()
 {
     const auto windows = QGuiApplication::topLevelWindows();
@@ -150,6 +167,10 @@ std::optional<QPoint> CursorPos(const QWindow *near)
         if (xcb_connection_t *conn = x11->connection())
             return X11CursorPos(conn, near);
     }
+#endif
+#ifdef Q_OS_WIN
+    if (QGuiApplication::platformName() == QLatin1String("windows"))
+        return WindowsCursorPos(near);
 #endif
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         // The compositor reports the pointer only over the program's own surfaces, and Qt
