@@ -4,13 +4,15 @@
 # Wine hands a Windows program none of the QT_* variables (they would be the Linux desktop's),
 # only those given as WINEQT_*, and it finds DLLs through WINEPATH: the Windows Qt's and the
 # mingw runtime's. The offscreen platform reads fonts from one folder only: the Liberation
-# faces, unless QT_QPA_FONTDIR names another.
+# faces, unless QT_QPA_FONTDIR names another. Qt's messages and Qt Test's output go to stderr, where
+# ctest reads them (a program without a console would send them to the debugger).
 set -euo pipefail
 qt="$1"
 shift
 windows_path() { local p="${1//\//\\}"; echo "Z:$p"; }
 : "${QT_QPA_FONTDIR:=$(windows_path /usr/share/fonts/truetype/liberation)}"
 export QT_QPA_FONTDIR
+export QT_FORCE_STDERR_LOGGING=1
 while IFS='=' read -r name _; do
   [[ "$name" == QT_* ]] && export "WINE$name=${!name}"
 done < <(env)
