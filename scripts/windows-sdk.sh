@@ -35,15 +35,8 @@ windows_apt_install
 mkdir -p "$(dirname "$sdk")"
 rm -rf "$sdk" "$sdk.partial"
 
-seed="${QUILLMERE_WINDOWS_SEED:-}"
-if [ -z "$seed" ]; then
-  for candidate in "$repo/../shared/windows-sdk/$QUILLMERE_WINDOWS_SEED_NAME" \
-                   "/work/shared/windows-sdk/$QUILLMERE_WINDOWS_SEED_NAME"; do
-    [ -f "$candidate" ] && { seed="$candidate"; break; }
-  done
-fi
-
-if [ "$from_source" = 0 ] && [ -n "$seed" ] && [ -f "$seed" ]; then
+seed="$(windows_seed || true)"
+if [ "$from_source" = 0 ] && [ -n "$seed" ]; then
   step "unpack the seed $seed"
   mkdir -p "$sdk.partial"
   tar -xJf "$seed" -C "$sdk.partial"

@@ -47,9 +47,15 @@ private:
         return Run(QStringLiteral("wine"), args, out, timeoutMs);
     }
     QImage Shot();
-    void Settle() { WaitUntilStill([this] { return Shot(); }, 5000, 100); }
+    void Settle()
+    {
+        WaitUntilStill([this] { return Shot(); }, 5000, 100);
+    }
     bool Xdo(const QStringList &args) { return Run(QStringLiteral("xdotool"), args); }
-    bool MoveTo(QPoint p) { return Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}); }
+    bool MoveTo(QPoint p)
+    {
+        return Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    }
     bool RegistryHas(const QString &key);
     // Polls until test holds, for up to timeoutMs.
     static bool WaitFor(const std::function<bool()> &test, int timeoutMs);
@@ -123,7 +129,9 @@ void TestWineE2E::initTestCase()
              "WINEPREFIX is not a Wine prefix (wineboot makes one)");
     installDir_ = prefix + QStringLiteral("/drive_c/Program Files/Quillmere");
     startMenuLink_ =
-        prefix + QStringLiteral("/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quillmere.lnk");
+        prefix
+        + QStringLiteral(
+            "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quillmere.lnk");
     QVERIFY2(!QFileInfo::exists(installDir_), "the prefix is not fresh: Quillmere is installed");
 
     // -displayfd lets Xvfb choose a free display, so parallel runs cannot collide.
@@ -145,7 +153,8 @@ void TestWineE2E::initTestCase()
     QVERIFY2(number.contains('\n'), "Xvfb did not report its display");
 
     env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    env_.insert(QStringLiteral("DISPLAY"),
+                QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
     env_.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     // Only what the installer put in place may serve the program.
     env_.remove(QStringLiteral("WINEPATH"));
@@ -153,8 +162,8 @@ void TestWineE2E::initTestCase()
     QVERIFY(Run(QStringLiteral("wineserver"), {QStringLiteral("-w")}, nullptr, 60000));
     // Font smoothing as a Windows desktop has it out of the box (ClearType); a fresh Wine prefix
     // has grey smoothing, which Wine draws aliased and with glyphs cut off.
-    for (const auto &[name, type, value] :
-         {std::tuple{"FontSmoothing", "REG_SZ", "2"}, std::tuple{"FontSmoothingType", "REG_DWORD", "2"}})
+    for (const auto &[name, type, value] : {std::tuple{"FontSmoothing", "REG_SZ", "2"},
+                                            std::tuple{"FontSmoothingType", "REG_DWORD", "2"}})
         QVERIFY(Wine({QStringLiteral("reg"), QStringLiteral("add"),
                       QStringLiteral("HKCU\\Control Panel\\Desktop"), QStringLiteral("/v"),
                       QLatin1String(name), QStringLiteral("/t"), QLatin1String(type),
@@ -177,10 +186,10 @@ void TestWineE2E::installsSilently()
     qInfo("installed in %lld ms", t.elapsed());
 
     const QDir dir(installDir_);
-    for (const char *file : {"quillmere.exe", "uninstall.exe", "Qt6Core.dll", "Qt6Gui.dll",
-                             "Qt6Widgets.dll", "libqscintilla2_qt6.dll", "libstdc++-6.dll",
-                             "libgcc_s_seh-1.dll", "libwinpthread-1.dll",
-                             "platforms/qwindows.dll", "licenses/COPYING.txt"})
+    for (const char *file :
+         {"quillmere.exe", "uninstall.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
+          "libqscintilla2_qt6.dll", "libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll",
+          "platforms/qwindows.dll", "licenses/COPYING.txt"})
         QVERIFY2(dir.exists(QLatin1String(file)), file);
     QVERIFY2(QFileInfo::exists(startMenuLink_), "no Start-menu entry named Quillmere");
     QVERIFY2(RegistryHas(kUninstallKey), "no uninstall entry in the registry");
@@ -199,7 +208,8 @@ void TestWineE2E::coversTheScreen()
     app_->setProcessChannelMode(QProcess::ForwardedChannels);
     QElapsedTimer t;
     t.start();
-    app_->start(QStringLiteral("wine"), {QStringLiteral("C:\\Program Files\\Quillmere\\quillmere.exe")});
+    app_->start(QStringLiteral("wine"),
+                {QStringLiteral("C:\\Program Files\\Quillmere\\quillmere.exe")});
     QVERIFY(app_->waitForStarted(10000));
     // Wine starts slowly on a loaded machine: wait for the first frame, not a fixed time.
     QVERIFY2(WaitUntilPainted([this] { return Shot(); }, 120000), "the program did not paint");
@@ -207,15 +217,17 @@ void TestWineE2E::coversTheScreen()
 
     QByteArray out;
     QVERIFY(Run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                 QStringLiteral("quillmere"), QStringLiteral("getwindowgeometry"), QStringLiteral("%@")},
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--class"), QStringLiteral("quillmere"),
+                 QStringLiteral("getwindowgeometry"), QStringLiteral("%@")},
                 &out));
     QVERIFY2(out.contains("Position: 0,0") && out.contains("Geometry: 1280x800"), out.constData());
 
     // Laid out as on Linux: the minimap panel in the bottom-right corner, the workspace around.
     const QImage s = Shot();
     QVERIFY(!s.isNull());
-    QVERIFY2(CountNear(s, kMiniMapClient, kWorkspaceBg, 0) < kMiniMapClient.width() * kMiniMapClient.height() / 2,
+    QVERIFY2(CountNear(s, kMiniMapClient, kWorkspaceBg, 0)
+                 < kMiniMapClient.width() * kMiniMapClient.height() / 2,
              "no minimap in the bottom-right corner");
     QVERIFY(BoundingBox(s, kMiniMapClient, IsMarkerTint).isValid());
     QCOMPARE(s.pixel(640, 400), kWorkspaceBg);
@@ -247,10 +259,12 @@ void TestWineE2E::minimapClickJumps()
     const MinimapJump jump = JumpFor(kZoomJump);
     const QRect expected = QRect(kMiniMapClient.topLeft() + jump.marker, kMarker) & kMiniMapClient;
     const QRect found = BoundingBox(after, kMiniMapClient, IsMarkerTint);
-    QVERIFY2(qAbs(found.left() - expected.left()) <= 1 && qAbs(found.top() - expected.top()) <= 1
-                 && qAbs(found.right() - expected.right()) <= 1
-                 && qAbs(found.bottom() - expected.bottom()) <= 1,
-             qPrintable(QStringLiteral("marker at %1, expected %2").arg(Describe(found), Describe(expected))));
+    QVERIFY2(
+        qAbs(found.left() - expected.left()) <= 1 && qAbs(found.top() - expected.top()) <= 1
+            && qAbs(found.right() - expected.right()) <= 1
+            && qAbs(found.bottom() - expected.bottom()) <= 1,
+        qPrintable(
+            QStringLiteral("marker at %1, expected %2").arg(Describe(found), Describe(expected))));
     QVERIFY(Differences(before, after, kViewport) > 0);
     if (const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR"); !dir.isEmpty())
         after.save(QDir(dir).filePath(QStringLiteral("wine-minimap-jump.png")));
@@ -273,10 +287,13 @@ void TestWineE2E::uninstallLeavesNothing()
     t.start();
     // The uninstaller copies itself to the temporary folder and runs from there, so that it can
     // delete its own file: the command returns before the work is done.
-    QVERIFY(Wine({QStringLiteral("C:\\Program Files\\Quillmere\\uninstall.exe"), QStringLiteral("/S")}));
-    QVERIFY2(WaitFor([this] { return !QFileInfo::exists(installDir_); }, 120000),
-             qPrintable(QStringLiteral("left behind: ")
-                        + QDir(installDir_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ')));
+    QVERIFY(Wine(
+        {QStringLiteral("C:\\Program Files\\Quillmere\\uninstall.exe"), QStringLiteral("/S")}));
+    QVERIFY2(
+        WaitFor([this] { return !QFileInfo::exists(installDir_); }, 120000),
+        qPrintable(
+            QStringLiteral("left behind: ")
+            + QDir(installDir_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ')));
     qInfo("uninstalled in %lld ms", t.elapsed());
     for (const QString &file : std::as_const(installedFiles_))
         QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
