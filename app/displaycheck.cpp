@@ -36,6 +36,10 @@ void HoldingHandler(QtMsgType type, const QMessageLogContext &, const QString &m
 
 bool DisplayNamed()
 {
+#ifdef Q_OS_WIN
+    // Windows has no display to name: a program always starts on the user's desktop.
+    return true;
+#else
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
@@ -43,6 +47,7 @@ bool DisplayNamed()
                "xvfb-run -s '-screen 0 1280x800x24' quillmere\n",
                stderr);
     return false;
+#endif
 }
 
 QByteArray DisplayFailureLine(const QByteArray &platform, const QByteArray &display,

@@ -23,3 +23,14 @@ echo "== valgrind memcheck"
 bash scripts/memcheck.sh
 echo "== tests"
 bash scripts/ctest.sh --preset default
+
+# The Windows build and its tests under Wine need the Windows SDK: cached, or seeded from the
+# tarball CI keeps beside the clone. CI always runs them; elsewhere they are left out, loudly.
+source scripts/windows-env.sh
+if [ "${CI:-false}" != false ] || windows_sdk_at_hand; then
+  echo "== windows build and its tests under Wine"
+  bash scripts/windows-test.sh
+else
+  echo "== windows: NOT RUN (no SDK in $QUILLMERE_WINDOWS_SDK and no seed at ../shared/windows-sdk/;"
+  echo "   bash scripts/windows-sdk.sh builds one from source): the Windows part did not pass"
+fi

@@ -2,6 +2,8 @@
 #include "formfixture.h"
 #include "wakerules.h"
 
+#include <QClipboard>
+#include <QMimeData>
 #include <QScreen>
 
 Q_DECLARE_METATYPE(std::optional<QPoint>)
@@ -19,6 +21,8 @@ private slots:
     void hiddenControlGivesFocusToForm();
     void closedEditorsGiveEscBack_data();
     void closedEditorsGiveEscBack();
+    void pasteOfNothingKeepsText_data();
+    void pasteOfNothingKeepsText();
     void darkDesktopSchemeChangesNothing();
     void panTick_data();
     void panTick();
@@ -184,6 +188,50 @@ void TestShell::closedEditorsGiveEscBack()
     QCOMPARE(after, before);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(Application->Terminated());
+}
+
+// Ctrl+V with nothing usable on the clipboard (on Windows, a clipboard that was never filled
+// offers no format at all) leaves the text as it was; Qt 6.4 read the first format without
+// checking that there is one. Text on the clipboard is still pasted.
+void TestShell::pasteOfNothingKeepsText_data()
+{
+    QTest::addColumn<bool>("codeEditor");
+    QTest::addColumn<QString>("clipboardText"); // null: no format at all
+    QTest::newRow("description box, no format") << false << QString();
+    QTest::newRow("description box, text") << false << QStringLiteral("xyz");
+    QTest::newRow("code editor, no format") << true << QString();
+    QTest::newRow("code editor, text") << true << QStringLiteral("xyz");
+}
+
+void TestShell::pasteOfNothingKeepsText()
+{
+    QFETCH(bool, codeEditor);
+    QFETCH(QString, clipboardText);
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    TForm1 *F = f.form;
+    if (codeEditor) {
+        F->Button1Click(F->Button1);
+        F->Button1Click(F->Button1);
+        F->lblMethod5Click(F->lblMethod5);
+    } else {
+        F->imgClassNoGlowYellowMouseEnter(F->imgClassNoGlowYellow);
+        F->imgClassGlowYellowClick(F->imgClassGlowYellow);
+    }
+    QWidget *box = codeEditor ? static_cast<QWidget *>(F->mmoCodeWindow) : F->mmoComments;
+    const auto text = [&] {
+        return codeEditor ? F->mmoCodeWindow->text() : F->mmoComments->toPlainText();
+    };
+    QVERIFY(box->isVisible());
+    box->setFocus(Qt::MouseFocusReason);
+    const QString before = text();
+    auto *data = new QMimeData;
+    if (!clipboardText.isNull())
+        data->setText(clipboardText);
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(text().length(), before.length() + clipboardText.length());
+    QVERIFY(text().contains(clipboardText));
 }
 
 // The window keeps the light scheme it was drawn for, whether the desktop's scheme is dark

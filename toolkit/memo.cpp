@@ -1,6 +1,7 @@
 #include "memo.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), TControl(this)
 {
@@ -24,4 +25,10 @@ void TMemo::keyPressEvent(QKeyEvent *e)
 {
     QPlainTextEdit::keyPressEvent(e);
     e->accept();
+}
+
+void TMemo::insertFromMimeData(const QMimeData *source)
+{
+    if (source && !source->formats().isEmpty())
+        QPlainTextEdit::insertFromMimeData(source);
 }

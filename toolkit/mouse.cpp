@@ -13,6 +13,9 @@
 #include <xcb/xcb.h>
 #define QUILLMERE_HAVE_XCB 1
 #endif
+#ifdef Q_OS_WIN
+#include "windowscursor.h"
+#endif
 
 namespace Mouse {
 namespace {
@@ -83,6 +86,20 @@ std::optional<QPoint> X11CursorPos(xcb_connection_t *conn, const QWindow *near)
     if (!screen)
         return device;
     return DeviceToLogical(device, screen->geometry().topLeft(), screen->devicePixelRatio());
+}
+#endif
+
+#ifdef Q_OS_WIN
+// The system's cursor query gives device pixels of the whole desktop; Qt's own QCursor::pos()
+// rounds them to logical pixels, which at a ratio above 2 puts the last device column one past
+// the screen's last logical column.
+std::optional<QPoint> WindowsCursorPos(const QWindow *near)
+{
+    const std::optional<QPoint> device = SystemCursorPos();
+    const QScreen *screen = device ? ScreenAtDevicePoint(near, *device) : nullptr;
+    if (!screen)
+        return device;
+    return DeviceToLogical(*device, screen->geometry().topLeft(), screen->devicePixelRatio());
 }
 #endif
 
@@ -181,6 +198,10 @@ std::optional<QPointF> ReportedPos(const QWindow *near)
         if (xcb_connection_t *conn = x11->connection())
             return X11CursorPos(conn, near);
     }
+#endif
+#ifdef Q_OS_WIN
+    if (QGuiApplication::platformName() == QLatin1String("windows"))
+        return WindowsCursorPos(near);
 #endif
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         // The compositor reports the pointer only over the program's own surfaces, as
