@@ -244,6 +244,37 @@ void TControl::DispatchMouseMove(QMouseEvent *e)
     }
 }
 
+int FocusStepOf(const QKeyEvent *e)
+{
+    if (!(e->modifiers() & Qt::ControlModifier) || (e->modifiers() & Qt::AltModifier))
+        return 0;
+    if (e->key() == Qt::Key_Backtab
+        || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))
+        return -1;
+    return e->key() == Qt::Key_Tab ? 1 : 0;
+}
+
+static Word VirtualKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return 0;
+    }
+}
+
+// Each press and each auto-repeat of a held key goes down once, as on the classic desktop.
+bool TControl::DispatchKeyDown(QKeyEvent *e)
+{
+    Word key = VirtualKey(e->key());
+    if (!OnKeyDown || key == 0)
+        return false;
+    OnKeyDown(self_, key, e->modifiers());
+    return key == 0;
+}
+
 bool TControl::DispatchKeyPress(QKeyEvent *e)
 {
     if (!OnKeyPress)

@@ -1,5 +1,7 @@
 #include "editor.h"
 
+#include "memo.h"
+
 #include <QKeyEvent>
 
 TSynFreePascalSyn::TSynFreePascalSyn(QObject *owner) : QsciLexerPascal(owner) {}
@@ -13,6 +15,7 @@ TSynMemo::TSynMemo(QWidget *parent) : QsciScintilla(parent), TControl(this)
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    NameInnerParts(this, QStringLiteral("Code"));
 }
 
 QStringList TSynMemo::Lines() const { return text().split(QLatin1Char('\n')); }
@@ -53,6 +56,13 @@ void TSynMemo::SetGutter(int width, int foldingWidth)
 
 void TSynMemo::keyPressEvent(QKeyEvent *e)
 {
+    // Tab is text here; Ctrl+Tab leaves. QScintilla's own focus step refuses in an editable
+    // editor, so the widget's plain one is asked.
+    if (const int step = FocusStepOf(e)) {
+        QWidget::focusNextPrevChild(step > 0);
+        e->accept();
+        return;
+    }
     QsciScintilla::keyPressEvent(e);
     // Keys stay with the editor, Esc included.
     e->accept();

@@ -72,9 +72,6 @@ public:
     // The state the window takes when it is shown.
     void ShowAsDesigned();
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void ApplyWindowState();
     TBorderStyle borderStyle_ = bsSingle;

@@ -1,12 +1,28 @@
 #include "memo.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), TControl(this)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    NameInnerParts(this, QStringLiteral("Text"));
+}
+
+void NameInnerParts(QAbstractScrollArea *box, const QString &content)
+{
+    box->viewport()->setAccessibleName(content);
+    for (QScrollBar *bar : {box->horizontalScrollBar(), box->verticalScrollBar()}) {
+        const QString name = bar == box->horizontalScrollBar()
+                                 ? QStringLiteral("Horizontal scroll bar")
+                                 : QStringLiteral("Vertical scroll bar");
+        bar->setAccessibleName(name);
+        // Qt holds each bar in a container of its own.
+        if (bar->parentWidget() && bar->parentWidget() != box)
+            bar->parentWidget()->setAccessibleName(name);
+    }
 }
 
 QStringList TMemo::Lines() const { return toPlainText().split(QLatin1Char('\n')); }
@@ -22,6 +38,13 @@ void TMemo::SetFont(const QFont &f, TColor color)
 
 void TMemo::keyPressEvent(QKeyEvent *e)
 {
+    // Tab is text here; Ctrl+Tab leaves. QPlainTextEdit's own focus step refuses while Tab
+    // is text, so the widget's plain one is asked.
+    if (const int step = FocusStepOf(e)) {
+        QWidget::focusNextPrevChild(step > 0);
+        e->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(e);
     e->accept();
 }

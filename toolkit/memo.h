@@ -3,6 +3,7 @@
 
 #include "control.h"
 
+#include <QAbstractScrollArea>
 #include <QPlainTextEdit>
 #include <QStringList>
 
@@ -18,3 +19,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
 };
+
+// A text box's inner parts (its text area, its scroll bars and their holders), which assistive
+// technology lists under the box, named for what they show; the box itself reads the text.
+void NameInnerParts(QAbstractScrollArea *box, const QString &content);
