@@ -244,7 +244,7 @@ void TControl::DispatchMouseMove(QMouseEvent *e)
     }
 }
 
-int FocusStepOf(const QKeyEvent *e)
+static int FocusStepOf(const QKeyEvent *e)
 {
     if (!(e->modifiers() & Qt::ControlModifier) || (e->modifiers() & Qt::AltModifier))
         return 0;
@@ -252,6 +252,20 @@ int FocusStepOf(const QKeyEvent *e)
         || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))
         return -1;
     return e->key() == Qt::Key_Tab ? 1 : 0;
+}
+
+// The focus steps on as a plain Tab steps it from the box's parent: Qt's focus chain decides
+// where. The box's own focus step refuses while Tab is text.
+bool LeaveOnCtrlTab(QWidget *box, QKeyEvent *e)
+{
+    const int step = FocusStepOf(e);
+    if (step == 0 || !box->parentWidget())
+        return false;
+    QKeyEvent tab(QEvent::KeyPress, step > 0 ? Qt::Key_Tab : Qt::Key_Backtab,
+                  step > 0 ? Qt::NoModifier : Qt::ShiftModifier);
+    QCoreApplication::sendEvent(box->parentWidget(), &tab);
+    e->accept();
+    return true;
 }
 
 static Word VirtualKey(int key)

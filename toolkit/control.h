@@ -34,9 +34,9 @@ constexpr Word VK_UP = 38;
 constexpr Word VK_RIGHT = 39;
 constexpr Word VK_DOWN = 40;
 
-// Ctrl+Tab and Ctrl+Shift+Tab, Qt's keys for leaving a text box that takes Tab as text: 1 to
-// move the focus forwards, -1 backwards, 0 for any other key.
-int FocusStepOf(const QKeyEvent *e);
+// Ctrl+Tab and Ctrl+Shift+Tab, Qt's keys for leaving a text box that takes Tab as text: moves
+// the focus on from the box, forwards or backwards, and returns true; false for other keys.
+bool LeaveOnCtrlTab(QWidget *box, QKeyEvent *e);
 
 // Values follow the classic toolkit's enumerations, so value 5 is alClient.
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };

@@ -56,13 +56,9 @@ void TSynMemo::SetGutter(int width, int foldingWidth)
 
 void TSynMemo::keyPressEvent(QKeyEvent *e)
 {
-    // Tab is text here; Ctrl+Tab leaves. QScintilla's own focus step refuses in an editable
-    // editor, so the widget's plain one is asked.
-    if (const int step = FocusStepOf(e)) {
-        QWidget::focusNextPrevChild(step > 0);
-        e->accept();
+    // Tab is text here; Ctrl+Tab leaves.
+    if (LeaveOnCtrlTab(this, e))
         return;
-    }
     QsciScintilla::keyPressEvent(e);
     // Keys stay with the editor, Esc included.
     e->accept();

@@ -38,13 +38,9 @@ void TMemo::SetFont(const QFont &f, TColor color)
 
 void TMemo::keyPressEvent(QKeyEvent *e)
 {
-    // Tab is text here; Ctrl+Tab leaves. QPlainTextEdit's own focus step refuses while Tab
-    // is text, so the widget's plain one is asked.
-    if (const int step = FocusStepOf(e)) {
-        QWidget::focusNextPrevChild(step > 0);
-        e->accept();
+    // Tab is text here; Ctrl+Tab leaves.
+    if (LeaveOnCtrlTab(this, e))
         return;
-    }
     QPlainTextEdit::keyPressEvent(e);
     e->accept();
 }

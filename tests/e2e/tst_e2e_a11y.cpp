@@ -118,8 +118,9 @@ void Read(const Node &n, int depth, QStringList &out)
 {
     if (!HasState(n, ATSPI_STATE_SHOWING))
         return;
-    out << QStringLiteral("%1%2: %3").arg(QString(depth * 2, QLatin1Char(' ')), Role(n),
-                                          Name(n).replace(QLatin1Char('\n'), QLatin1String(" / ")));
+    out << QStringLiteral("%1%2: %3")
+               .arg(QString(depth * 2, QLatin1Char(' ')), Role(n),
+                    Name(n).replace(QLatin1Char('\n'), QLatin1String(" / ")));
     for (const Node &child : Children(n))
         Read(child, depth + 1, out);
 }
@@ -360,16 +361,16 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
 {
     // Bring the zoom demo into view with a real minimap click, step to level 2 and open the
     // editor, all as a reader would press them.
-    QVERIFY(Xdo({QStringLiteral("mousemove"),
-                 QString::number(kMiniMapClient.x() + kZoomJump.x()),
+    QVERIFY(Xdo({QStringLiteral("mousemove"), QString::number(kMiniMapClient.x() + kZoomJump.x()),
                  QString::number(kMiniMapClient.y() + kZoomJump.y()), QStringLiteral("click"),
                  QStringLiteral("1")}));
     QVERIFY(WaitFor([this] { return Offset() == JumpFor(kZoomJump).offset; }));
     QVERIFY(Xdo({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("700")}));
-    const Node zoomIn =
-        Find(frame_, QStringLiteral("Click here to simulate zoom in"), QStringLiteral("push button"));
+    const Node zoomIn = Find(frame_, QStringLiteral("Click here to simulate zoom in"),
+                             QStringLiteral("push button"));
     QVERIFY(zoomIn);
-    const Node large = Find(frame_, QStringLiteral("Zoomed class, level 2"), QStringLiteral("image"));
+    const Node large =
+        Find(frame_, QStringLiteral("Zoomed class, level 2"), QStringLiteral("image"));
     QVERIFY(large);
     QVERIFY(DoAction(zoomIn, QStringLiteral("Press")));
     QVERIFY(DoAction(zoomIn, QStringLiteral("Press")));
