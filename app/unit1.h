@@ -85,6 +85,7 @@ public:
     void tmrPanTimer(TObject *Sender);
     void SyncMinimapMarker();
     void imgMinimapClick(TObject *Sender);
+    void FormKeyDown(TObject *Sender, Word &Key, TShiftState Shift);
 
     // ---- status message (unit1_status.cpp) ----
     void ShowStatusMessage(const QString &Text);

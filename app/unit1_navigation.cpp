@@ -76,6 +76,21 @@ void TForm1::PanAtEdges()
 
 void TForm1::tmrPanTimer(TObject *) { PanAtEdges(); }
 
+// The arrow keys move the view by the same guarded steps as the screen edges, one step per
+// press and per auto-repeat. Bound where Esc is: the text boxes keep their arrows.
+void TForm1::FormKeyDown(TObject *, Word &Key, TShiftState)
+{
+    switch (Key) {
+    case VK_LEFT: PanLeft(); break;
+    case VK_RIGHT: PanRight(); break;
+    case VK_UP: PanUp(); break;
+    case VK_DOWN: PanDown(); break;
+    default: return;
+    }
+    Key = 0;
+    SyncMinimapMarker();
+}
+
 void TForm1::SyncMinimapMarker()
 {
     const QPoint marker = MarkerFromOffset({pnlWorkspace->Left(), pnlWorkspace->Top()},

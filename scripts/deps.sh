@@ -14,7 +14,10 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqscintilla2-q
           # lintian: the package check judges the built .deb as Debian would
           lintian
           # XInput 2 raw motion for the pan timer; XTest moves the pointer in the raw-motion test
-          libxcb-xinput-dev libxcb-xtest0-dev)
+          libxcb-xinput-dev libxcb-xtest0-dev
+          # the screen reader test: the accessibility bus on a private session bus, read
+          # through libatspi
+          at-spi2-core libatspi2.0-dev pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -34,6 +34,12 @@ private slots:
     void namesInTheTree();
     void everyActionableControlIsNamed();
     void pressActionClicks();
+    void minimapOffersNoPress_data();
+    void minimapOffersNoPress();
+    void decorativePiecesLeftOut();
+    void levelTwoReadsKeywordThenName();
+    void showingOnlyInView_data();
+    void showingOnlyInView();
     void statusMessageAnnounced();
 };
 
@@ -42,26 +48,26 @@ void TestAccessibility::namesInTheTree_data()
     QTest::addColumn<QString>("component");
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("name");
-    QTest::newRow("window") << "Form1" << int(QAccessible::Client) << "Quillmere";
+    QTest::newRow("window") << "Form1" << int(QAccessible::Window) << "Quillmere";
     QTest::newRow("TIterator") << "imgClassNoGlowYellow" << int(QAccessible::Graphic)
                                << "TIterator class";
     QTest::newRow("TCharIterator")
         << "Image6" << int(QAccessible::Graphic) << "TCharIterator class";
     QTest::newRow("a diagram box") << "Image30" << int(QAccessible::Graphic) << "Class";
+    // The caption without the angle brackets it shows on screen.
     QTest::newRow("zoom in") << "Button1" << int(QAccessible::Button)
-                             << "<Click here to simulate zoom in>";
+                             << "Click here to simulate zoom in";
     QTest::newRow("zoom out") << "Button2" << int(QAccessible::Button)
-                              << "<Click here to simulate zoom out>";
-    QTest::newRow("minimap") << "imgMinimap" << int(QAccessible::Button) << "Minimap";
-    QTest::newRow("marker") << "bvlViewer" << int(QAccessible::Button) << "Visible area";
+                              << "Click here to simulate zoom out";
+    // Pictures a reader cannot press: their click jumps to the pointer.
+    QTest::newRow("minimap") << "imgMinimap" << int(QAccessible::Graphic) << "Minimap";
+    QTest::newRow("marker") << "bvlViewer" << int(QAccessible::Graphic) << "Visible area";
     QTest::newRow("group caption") << "Label2" << int(QAccessible::StaticText) << "Graphics";
     QTest::newRow("instructions")
         << "Label4" << int(QAccessible::StaticText)
         << "Mouse over TIterator to show properties\nClick to keep displaying when mouse leaves.";
     QTest::newRow("status line") << "lblMsg" << int(QAccessible::StatusBar)
                                  << "Press 'Esc' to quit.";
-    QTest::newRow("connector line") << "Line1" << int(QAccessible::Separator) << "";
-    QTest::newRow("frame") << "Bevel4" << int(QAccessible::Separator) << "";
     QTest::newRow("interfaced class")
         << "imgClassDisconnected" << int(QAccessible::Graphic) << "Interfaced class";
 }
@@ -127,6 +133,136 @@ void TestAccessibility::pressActionClicks()
     ZoomLevel = 2;
     f.form->ApplyZoomLevel(2);
     QVERIFY(!f.form->mmoCodeWindow->Visible());
+}
+
+void TestAccessibility::minimapOffersNoPress_data()
+{
+    QTest::addColumn<QString>("component");
+    QTest::newRow("minimap") << "imgMinimap";
+    QTest::newRow("marker") << "bvlViewer";
+}
+
+void TestAccessibility::minimapOffersNoPress()
+{
+    QFETCH(QString, component);
+    FormFixture f;
+    // A press that read the pointer would jump the view to it.
+    f.PointAt(f.form->pnlMiniMap, {100, 80});
+    QAccessibleInterface *iface =
+        QAccessible::queryAccessibleInterface(f.form->findChild<QWidget *>(component));
+    QVERIFY(iface);
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    QVERIFY(!actions
+            || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    const QPoint marker(f.form->bvlViewer->Left(), f.form->bvlViewer->Top());
+    if (actions)
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.Offset(), QPoint(-10, -10));
+    QCOMPARE(QPoint(f.form->bvlViewer->Left(), f.form->bvlViewer->Top()), marker);
+}
+
+namespace {
+// Every interface under iface, depth first, in the order a reader meets them.
+void Flatten(QAccessibleInterface *iface, QList<QAccessibleInterface *> &out)
+{
+    if (!iface)
+        return;
+    out << iface;
+    for (int i = 0; i < iface->childCount(); ++i)
+        Flatten(iface->child(i), out);
+}
+
+void ShowEverything(FormFixture &f)
+{
+    ZoomLevel = 2;
+    f.form->ApplyZoomLevel(2);
+    f.form->lblMethod5Click(nullptr);
+    f.form->ShowClassHighlight();
+}
+} // namespace
+
+void TestAccessibility::decorativePiecesLeftOut()
+{
+    FormFixture f;
+    ShowEverything(f);
+    QList<QAccessibleInterface *> all;
+    Flatten(QAccessible::queryAccessibleInterface(f.form), all);
+    QSet<QObject *> reached;
+    for (QAccessibleInterface *iface : all) {
+        QObject *o = iface->object();
+        reached.insert(o);
+        const QString what =
+            QStringLiteral("%1 (%2)").arg(o->objectName(), o->metaObject()->className());
+        QVERIFY2(!iface->text(QAccessible::Name).isEmpty(), qPrintable(what));
+        QVERIFY2(iface->role() != QAccessible::Separator, qPrintable(what));
+        // Each child knows where it sits.
+        if (iface->parent() && o != f.form)
+            QVERIFY2(iface->parent()->indexOfChild(iface) >= 0, qPrintable(what));
+    }
+    QVERIFY(!reached.contains(f.form->Line1));
+    QVERIFY(!reached.contains(f.form->Bevel6));
+    // Everything else of the form is there.
+    for (QWidget *w : f.form->findChildren<QWidget *>()) {
+        TControl *c = TControl::FromWidget(w);
+        if (c && !c->Decorative() && w != f.form->pnlBase)
+            QVERIFY2(reached.contains(w), qPrintable(c->Name()));
+    }
+}
+
+void TestAccessibility::levelTwoReadsKeywordThenName()
+{
+    FormFixture f;
+    ShowEverything(f);
+    QAccessibleInterface *workspace = QAccessible::queryAccessibleInterface(f.form->pnlWorkspace);
+    QStringList read;
+    for (int i = 0; i < workspace->childCount(); ++i) {
+        QAccessibleInterface *child = workspace->child(i);
+        auto *label = qobject_cast<TLabel *>(child->object());
+        if (label && LevelControls[2].contains(label) && !child->state().invisible)
+            read << child->text(QAccessible::Name);
+    }
+    const QStringList rows = {"FScanner: TScanner; ",
+                              "[Expose Methods]",
+                              "FOptions: TOptions;",
+                              "procedure",
+                              "DoShellExecute;",
+                              "procedure",
+                              "Cleanup;",
+                              "function",
+                              "Empty: Boolean;",
+                              "procedure",
+                              "DoRotate;",
+                              "procedure",
+                              "Display;",
+                              "procedure",
+                              "Reset;"};
+    QCOMPARE(read, rows);
+}
+
+void TestAccessibility::showingOnlyInView_data()
+{
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<bool>("showing");
+    QTest::newRow("TIterator at start") << "imgClassNoGlowYellow" << QPoint(-10, -10) << true;
+    QTest::newRow("far class at start") << "Image18" << QPoint(-10, -10) << false;
+    QTest::newRow("far class panned into view") << "Image18" << QPoint(-1866, -1660) << true;
+    QTest::newRow("TIterator panned away")
+        << "imgClassNoGlowYellow" << QPoint(-1866, -1660) << false;
+    QTest::newRow("zoom button far away") << "Button1" << QPoint(-10, -1660) << false;
+}
+
+void TestAccessibility::showingOnlyInView()
+{
+    QFETCH(QString, component);
+    QFETCH(QPoint, offset);
+    QFETCH(bool, showing);
+    FormFixture f;
+    f.SetOffset(offset);
+    QAccessibleInterface *iface =
+        QAccessible::queryAccessibleInterface(f.form->findChild<QWidget *>(component));
+    QVERIFY(!iface->state().invisible);
+    QCOMPARE(!iface->state().offscreen, showing);
 }
 
 void TestAccessibility::statusMessageAnnounced()

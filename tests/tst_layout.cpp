@@ -26,6 +26,10 @@ const Expected kBindings[] = {
     {"pnlWorkspace", "OnKeyPress", &TForm1::FormKeyPress},
     {"Button1", "OnKeyPress", &TForm1::FormKeyPress},
     {"Button2", "OnKeyPress", &TForm1::FormKeyPress},
+    {"Form1", "OnKeyDown", &TForm1::FormKeyDown},
+    {"pnlWorkspace", "OnKeyDown", &TForm1::FormKeyDown},
+    {"Button1", "OnKeyDown", &TForm1::FormKeyDown},
+    {"Button2", "OnKeyDown", &TForm1::FormKeyDown},
     {"pnlWorkspace", "OnClick", N(&TForm1::pnlWorkspaceClick)},
     {"Button1", "OnClick", N(&TForm1::Button1Click)},
     {"Button2", "OnClick", N(&TForm1::Button2Click)},
@@ -142,7 +146,7 @@ void TestLayout::handlersOnlyWhereBound()
             {"OnClick", bool(c->OnClick)},           {"OnMouseEnter", bool(c->OnMouseEnter)},
             {"OnMouseLeave", bool(c->OnMouseLeave)}, {"OnMouseDown", bool(c->OnMouseDown)},
             {"OnMouseMove", bool(c->OnMouseMove)},   {"OnMouseUp", bool(c->OnMouseUp)},
-            {"OnKeyPress", bool(c->OnKeyPress)}};
+            {"OnKeyPress", bool(c->OnKeyPress)},     {"OnKeyDown", bool(c->OnKeyDown)}};
         for (const auto &[event, set] : events) {
             const QString key = QStringLiteral("%1.%2").arg(c->Name(), event);
             QVERIFY2(set == bound.contains(key), qPrintable(key));

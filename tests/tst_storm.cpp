@@ -286,6 +286,18 @@ private:
         QWidget *editor = FocusedEditor();
         if (key == Qt::Key_Escape && !editor && !QApplication::activePopupWidget())
             escapeToForm_ = true;
+        // Outside the text boxes an arrow pans one step its way, or not at all at a bound.
+        arrowStep_ = {};
+        if (!editor && !QApplication::activePopupWidget()) {
+            const std::pair<Qt::Key, QPoint> arrows[] = {{Qt::Key_Left, {EdgeStep, 0}},
+                                                         {Qt::Key_Right, {-EdgeStep, 0}},
+                                                         {Qt::Key_Up, {0, EdgeStep}},
+                                                         {Qt::Key_Down, {0, -EdgeStep}}};
+            for (const auto &[arrow, step] : arrows) {
+                if (key == arrow)
+                    arrowStep_ = step;
+            }
+        }
         QTest::keyClick(win_, key, mods);
         // Keys other than typed text may edit the focused editor in ways of its own (cut,
         // paste, undo, delete); only the editor with the focus may change.
@@ -655,6 +667,9 @@ private:
             Expect(stepOk(moved.x(), p.x() == 0, p.x() == W() - 1)
                        && stepOk(moved.y(), p.y() == 0, p.y() == H() - 1),
                    "pan tick moved the view other than one step towards the pointer's edge");
+        } else if (kind == Kind::Key && arrowStep_ != QPoint()) {
+            Expect(moved == QPoint() || moved == arrowStep_,
+                   "arrow key moved the view other than one step its way");
         } else if (moved != QPoint()) {
             // A click is a left press and release on one control, wherever in the
             // control's rectangle the release falls, even outside the minimap panel that
@@ -719,6 +734,7 @@ private:
     QString comments_;
     QByteArray code_;
     QPoint offset_;
+    QPoint arrowStep_;
     int zoom_ = 0;
     bool connected_ = false;
     bool escapeToForm_ = false;

@@ -12,7 +12,8 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    QAccessible::Role AccessibleRole() const override { return QAccessible::Separator; }
+    // A frame only groups what it encloses.
+    bool Decorative() const override { return true; }
 
 protected:
     void Paint() override;

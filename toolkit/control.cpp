@@ -244,6 +244,51 @@ void TControl::DispatchMouseMove(QMouseEvent *e)
     }
 }
 
+static int FocusStepOf(const QKeyEvent *e)
+{
+    if (!(e->modifiers() & Qt::ControlModifier) || (e->modifiers() & Qt::AltModifier))
+        return 0;
+    if (e->key() == Qt::Key_Backtab
+        || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))
+        return -1;
+    return e->key() == Qt::Key_Tab ? 1 : 0;
+}
+
+// The focus steps on as a plain Tab steps it from the box's parent: Qt's focus chain decides
+// where. The box's own focus step refuses while Tab is text.
+bool LeaveOnCtrlTab(QWidget *box, QKeyEvent *e)
+{
+    const int step = FocusStepOf(e);
+    if (step == 0 || !box->parentWidget())
+        return false;
+    QKeyEvent tab(QEvent::KeyPress, step > 0 ? Qt::Key_Tab : Qt::Key_Backtab,
+                  step > 0 ? Qt::NoModifier : Qt::ShiftModifier);
+    QCoreApplication::sendEvent(box->parentWidget(), &tab);
+    e->accept();
+    return true;
+}
+
+static Word VirtualKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return 0;
+    }
+}
+
+// Each press and each auto-repeat of a held key goes down once, as on the classic desktop.
+bool TControl::DispatchKeyDown(QKeyEvent *e)
+{
+    Word key = VirtualKey(e->key());
+    if (!OnKeyDown || key == 0)
+        return false;
+    OnKeyDown(self_, key, e->modifiers());
+    return key == 0;
+}
+
 bool TControl::DispatchKeyPress(QKeyEvent *e)
 {
     if (!OnKeyPress)

@@ -6,9 +6,9 @@
 #include "graphics.h"
 #include "pointertracker.h"
 
-#include <QAccessible>
 #include <QMargins>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 class QMouseEvent;
@@ -21,8 +21,22 @@ using TShiftState = Qt::KeyboardModifiers;
 
 using TNotifyEvent = std::function<void(TObject *)>;
 using TKeyPressEvent = std::function<void(TObject *, char &)>;
+// A key going down, by its virtual key code; a handler that sets Key to 0 takes the key.
+using Word = std::uint16_t;
+using TKeyEvent = std::function<void(TObject *, Word &, TShiftState)>;
 using TMouseEvent = std::function<void(TObject *, TMouseButton, TShiftState, int, int)>;
 using TMouseMoveEvent = std::function<void(TObject *, TShiftState, int, int)>;
+
+// Virtual key codes, numbered as the classic toolkit numbers them. Only the keys a handler
+// here uses are delivered to OnKeyDown.
+constexpr Word VK_LEFT = 37;
+constexpr Word VK_UP = 38;
+constexpr Word VK_RIGHT = 39;
+constexpr Word VK_DOWN = 40;
+
+// Ctrl+Tab and Ctrl+Shift+Tab, Qt's keys for leaving a text box that takes Tab as text: moves
+// the focus on from the box, forwards or backwards, and returns true; false for other keys.
+bool LeaveOnCtrlTab(QWidget *box, QKeyEvent *e);
 
 // Values follow the classic toolkit's enumerations, so value 5 is alClient.
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -96,6 +110,7 @@ public:
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
     TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyDown;
 
     // Delivered by TPointerTracker, from the event loop.
     void MouseEnter() override;
@@ -112,9 +127,11 @@ public:
     // How far a client-aligned child stays inside this control's client area on every side.
     virtual int AlignedChildInset() const { return 0; }
 
-    // The role assistive technology reads the control as, for controls whose role does not
-    // follow from their toolkit class; NoRole leaves the choice to the toolkit.
-    virtual QAccessible::Role AccessibleRole() const { return QAccessible::NoRole; }
+    // Draws nothing a reader needs (a connector, a frame): assistive technology leaves it out.
+    virtual bool Decorative() const { return false; }
+    // The click acts on the place the pointer is at (the minimap's jump): assistive technology,
+    // which presses without a place, is offered no press.
+    bool ClickNeedsPointer = false;
 
 protected:
     // A control that sizes itself to its content may put that off while it is not on screen
@@ -134,6 +151,8 @@ protected:
     void DispatchMouseMove(QMouseEvent *e);
     // Returns true when a key handler is bound and has seen the key.
     bool DispatchKeyPress(QKeyEvent *e);
+    // Returns true when a key-down handler took the key; the key then goes no further.
+    bool DispatchKeyDown(QKeyEvent *e);
 
 private:
     QMargins ParentInset() const;

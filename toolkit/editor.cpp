@@ -1,5 +1,7 @@
 #include "editor.h"
 
+#include "memo.h"
+
 #include <QKeyEvent>
 #include <QShowEvent>
 
@@ -14,6 +16,7 @@ TSynMemo::TSynMemo(QWidget *parent) : QsciScintilla(parent), TControl(this)
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    NameInnerParts(this, QStringLiteral("Code"));
 }
 
 QStringList TSynMemo::Lines() const { return text().split(QLatin1Char('\n')); }
@@ -96,6 +99,9 @@ void TSynMemo::SetGutter(int width, int foldingWidth)
 
 void TSynMemo::keyPressEvent(QKeyEvent *e)
 {
+    // Tab is text here; Ctrl+Tab leaves.
+    if (LeaveOnCtrlTab(this, e))
+        return;
     QsciScintilla::keyPressEvent(e);
     // Keys stay with the editor, Esc included.
     e->accept();

@@ -5,7 +5,6 @@
 #include "pointertracker.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -183,12 +182,6 @@ void TForm::ShowAsDesigned()
     // request for an activation token would stay pending (it is never freed).
     if (QGuiApplication::platformName() != QLatin1String("wayland"))
         activateWindow();
-}
-
-void TForm::keyPressEvent(QKeyEvent *e)
-{
-    DispatchKeyPress(e);
-    e->accept();
 }
 
 // ---- registries --------------------------------------------------------------------------

@@ -76,9 +76,6 @@ public:
     // screen only when its own goes away.
     void ShowAsDesigned();
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void ApplyWindowState();
     // Takes the screen's whole or available area, as the window state asks.

@@ -2,6 +2,7 @@
 
 #include "accessibilityevents.h"
 
+#include <QEvent>
 #include <algorithm>
 
 TLabel::TLabel(QWidget *parent) : TGraphicControl(parent) { setFont(DefaultFont()); }

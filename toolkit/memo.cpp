@@ -2,12 +2,28 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), TControl(this)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    NameInnerParts(this, QStringLiteral("Text"));
+}
+
+void NameInnerParts(QAbstractScrollArea *box, const QString &content)
+{
+    box->viewport()->setAccessibleName(content);
+    for (QScrollBar *bar : {box->horizontalScrollBar(), box->verticalScrollBar()}) {
+        const QString name = bar == box->horizontalScrollBar()
+                                 ? QStringLiteral("Horizontal scroll bar")
+                                 : QStringLiteral("Vertical scroll bar");
+        bar->setAccessibleName(name);
+        // Qt holds each bar in a container of its own.
+        if (bar->parentWidget() && bar->parentWidget() != box)
+            bar->parentWidget()->setAccessibleName(name);
+    }
 }
 
 QStringList TMemo::Lines() const { return toPlainText().split(QLatin1Char('\n')); }
@@ -23,6 +39,9 @@ void TMemo::SetFont(const QFont &f, TColor color)
 
 void TMemo::keyPressEvent(QKeyEvent *e)
 {
+    // Tab is text here; Ctrl+Tab leaves.
+    if (LeaveOnCtrlTab(this, e))
+        return;
     QPlainTextEdit::keyPressEvent(e);
     e->accept();
 }

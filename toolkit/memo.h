@@ -3,6 +3,7 @@
 
 #include "control.h"
 
+#include <QAbstractScrollArea>
 #include <QPlainTextEdit>
 #include <QStringList>
 
@@ -21,3 +22,7 @@ protected:
     // is one: a paste from a never-filled Windows clipboard crashed the program.
     void insertFromMimeData(const QMimeData *source) override;
 };
+
+// A text box's inner parts (its text area, its scroll bars and their holders), which assistive
+// technology lists under the box, named for what they show; the box itself reads the text.
+void NameInnerParts(QAbstractScrollArea *box, const QString &content);

@@ -25,7 +25,8 @@ void TWinControl::mouseMoveEvent(QMouseEvent *e) { DispatchMouseMove(e); }
 
 void TWinControl::keyPressEvent(QKeyEvent *e)
 {
-    DispatchKeyPress(e);
+    if (!DispatchKeyDown(e))
+        DispatchKeyPress(e);
     e->accept();
 }
 

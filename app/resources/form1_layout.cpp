@@ -15,6 +15,7 @@ using Notify = void (F::*)(TObject *);
 using KeyPress = void (F::*)(TObject *, char &);
 using Mouse = void (F::*)(TObject *, TMouseButton, TShiftState, int, int);
 using MouseMove = void (F::*)(TObject *, TShiftState, int, int);
+using KeyDown = void (F::*)(TObject *, Word &, TShiftState);
 
 enum class Host { None, Form, Base, Workspace, MiniMap };
 enum class FontKind { Default, Keyword, Member, MemberUnderlined, Comment, Code };
@@ -49,9 +50,11 @@ struct Rec {
     const char *accessibleName = nullptr;
     const char *accessibleDescription = nullptr;
     bool announces = false;
+    bool clickNeedsPointer = false;
     Notify onClick = nullptr, onMouseEnter = nullptr, onMouseLeave = nullptr, onTimer = nullptr;
     Notify onCreate = nullptr;
     KeyPress onKeyPress = nullptr;
+    KeyDown onKeyDown = nullptr;
     Mouse onMouseDown = nullptr, onMouseUp = nullptr;
     MouseMove onMouseMove = nullptr;
 
@@ -147,6 +150,12 @@ struct Rec {
         announces = true;
         return *this;
     }
+    // The click handler reads where the pointer is.
+    Rec &ClickAtPointer()
+    {
+        clickNeedsPointer = true;
+        return *this;
+    }
     Rec &OnClick(Notify h)
     {
         onClick = h;
@@ -180,6 +189,11 @@ struct Rec {
     Rec &OnKeyPress(KeyPress h)
     {
         onKeyPress = h;
+        return *this;
+    }
+    Rec &OnKeyDown(KeyDown h)
+    {
+        onKeyDown = h;
         return *this;
     }
     Rec &OnTimer(Notify h)
@@ -253,12 +267,12 @@ const char kIteratorHint[] =
 // clang-format off
 const Rec kLayout[] = {
     FormRec().At(289, 116, 1216, 679).Caption("Form1").Color(clBtnFace)
-        .OnCreate(&F::FormCreate).OnKeyPress(&F::FormKeyPress),
+        .OnCreate(&F::FormCreate).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown),
     C(lblMsg, Form).At(0, 665, 1216, 14).Aligned(alBottom).Announced(),
     C(pnlBase, Form).At(0, 0, 1216, 665).Aligned(alClient).Anchored(akRight | akBottom).Tab(0),
     C(pnlWorkspace, Base).At(-2411, -34, 3114, 1820).Caption("Workspace")
         .Color(RGBToColor(238, 238, 238)).Tab(0)
-        .OnClick(&F::pnlWorkspaceClick).OnKeyPress(&F::FormKeyPress)
+        .OnClick(&F::pnlWorkspaceClick).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
         .Says("Workspace", "The class diagram. Push the pointer against a screen edge to move the view."),
     C(Bevel6, Workspace).At(1637, 28, 783, 676),
     C(Bevel2, Workspace).At(2503, 229, 579, 354),
@@ -426,25 +440,23 @@ const Rec kLayout[] = {
     C(mmoComments, Workspace).At(416, 80, 300, 132).Font(FontKind::Comment).Tab(1).Lines(kCommentLines)
         .Says("TIterator description"),
     C(Button1, Workspace).At(1672, 216, 214, 25).Caption("<Click here to simulate zoom in>").Tab(2)
-        
-        .OnClick(&F::Button1Click).OnKeyPress(&F::FormKeyPress)
+        .OnClick(&F::Button1Click).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
         .Says(nullptr, "Shows the class one zoom level larger."),
     C(Button2, Workspace).At(1677, 265, 205, 25).Caption("<Click here to simulate zoom out>").Tab(3)
-        
-        .OnClick(&F::Button2Click).OnKeyPress(&F::FormKeyPress)
+        .OnClick(&F::Button2Click).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
         .Says(nullptr, "Shows the class one zoom level smaller."),
     C(pnlMiniMap, Base).At(932, 489, 284, 176).Border(bsSingle)
         .Anchored(akLeft | akRight | akBottom).Tab(1)
         .Says("Minimap"),
     C(imgMinimap, MiniMap).At(1, 1, 278, 170).Aligned(alClient).Pic("minimap").Stretched()
-        .OnClick(&F::imgMinimapClick)
+        .OnClick(&F::imgMinimapClick).ClickAtPointer()
         .Says("Minimap", "Overview of the workspace. Click to move the view there."),
     C(Label11, MiniMap).At(18, 5, 44, 14).Caption("Iterators"),
     C(Label12, MiniMap).At(32, 75, 12, 14).Caption("AI"),
     C(Label13, MiniMap).At(154, 18, 58, 14).Caption("FileHandling"),
     C(Label14, MiniMap).At(210, 61, 42, 14).Caption("Graphics"),
     C(bvlViewer, MiniMap).At(2, 1, 138, 102).Pic("viewport-marker").Stretched()
-        .OnClick(&F::imgMinimapClick)
+        .OnClick(&F::imgMinimapClick).ClickAtPointer()
         .Says("Visible area", "The part of the workspace on screen. Click to move it."),
     C(tmrPan, Form).Timer(1, true).OnTimer(&F::tmrPanTimer),
     C(tmrMsg, Form).Timer(100, false).OnTimer(&F::tmrMsgTimer),
@@ -508,6 +520,7 @@ void ApplyControl(F &form, const Rec &r, TControl &c)
     if (r.hasColor)
         c.SetColor(r.color);
     c.TabOrder = r.tabOrder;
+    c.ClickNeedsPointer = r.clickNeedsPointer;
     if (r.onClick)
         c.OnClick = Bind(form, r.onClick);
     if (r.onMouseEnter)
@@ -524,6 +537,10 @@ void ApplyControl(F &form, const Rec &r, TControl &c)
     }
     if (r.onKeyPress)
         c.OnKeyPress = [&form, h = r.onKeyPress](TObject *s, char &k) { (form.*h)(s, k); };
+    if (r.onKeyDown)
+        c.OnKeyDown = [&form, h = r.onKeyDown](TObject *s, Word &k, TShiftState shift) {
+            (form.*h)(s, k, shift);
+        };
     if (r.anchors != (akLeft | akTop))
         c.SetAnchors(r.anchors);
     if (r.align != alNone)
@@ -602,6 +619,7 @@ std::vector<LayoutBinding> Form1LayoutBindings()
         add(r, "OnMouseMove", r.onMouseMove);
         add(r, "OnMouseUp", r.onMouseUp);
         add(r, "OnKeyPress", r.onKeyPress);
+        add(r, "OnKeyDown", r.onKeyDown);
         add(r, "OnTimer", r.onTimer);
     }
     return bindings;

@@ -13,7 +13,8 @@ void LoadForm1Layout(TForm &form);
 struct LayoutBinding {
     using Handler = std::variant<void (TForm1::*)(TObject *), void (TForm1::*)(TObject *, char &),
                                  void (TForm1::*)(TObject *, TMouseButton, TShiftState, int, int),
-                                 void (TForm1::*)(TObject *, TShiftState, int, int)>;
+                                 void (TForm1::*)(TObject *, TShiftState, int, int),
+                                 void (TForm1::*)(TObject *, Word &, TShiftState)>;
     QString component;
     QString event;
     Handler handler;

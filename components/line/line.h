@@ -24,8 +24,8 @@ public:
     void SetLineColour(TColor c);
     int LineWidth() const { return Canvas.Pen.Width(); }
     void SetLineWidth(int w);
-    // A connector reads as a separator: it carries no text and takes no action.
-    QAccessible::Role AccessibleRole() const override { return QAccessible::Separator; }
+    // A connector carries no text and takes no action: assistive technology leaves it out.
+    bool Decorative() const override { return true; }
 
 protected:
     void Paint() override;
