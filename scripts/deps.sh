@@ -17,7 +17,9 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqscintilla2-q
           libxcb-xinput-dev libxcb-xtest0-dev
           # the screen reader test: the accessibility bus on a private session bus, read
           # through libatspi
-          at-spi2-core libatspi2.0-dev pkg-config)
+          at-spi2-core libatspi2.0-dev pkg-config
+          # X11 desktops: a window manager to minimise under, and xrandr to resize a screen
+          openbox x11-xserver-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -134,9 +134,12 @@ void TForm::FitScreen(const QScreen *screen)
 {
     if (!screen)
         return;
-    if (windowState() & Qt::WindowFullScreen)
+    // The window's own state: Qt drops the widget's full-screen flag once code sets its
+    // geometry.
+    const Qt::WindowStates states = windowHandle() ? windowHandle()->windowStates() : windowState();
+    if (states & Qt::WindowFullScreen)
         setGeometry(screen->geometry());
-    else if (windowState() & Qt::WindowMaximized)
+    else if (states & Qt::WindowMaximized)
         setGeometry(screen->availableGeometry());
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The end-to-end tests' child processes: display servers, input helpers and the program.
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <csignal>
@@ -33,6 +36,58 @@ inline bool InCi()
 {
     const QString ci = qEnvironmentVariable("CI");
     return !ci.isEmpty() && ci != QLatin1String("false");
+}
+
+// Starts an X server (Xvfb, Xephyr) with -displayfd and returns the display it chose (":N"),
+// or nothing when it did not come up.
+inline QString StartServer(QProcess &server, const QString &program, const QStringList &args,
+                           const QProcessEnvironment &env)
+{
+    DieWithParent(server);
+    server.setProcessEnvironment(env);
+    server.setStandardErrorFile(QProcess::nullDevice());
+    server.start(program, QStringList{QStringLiteral("-displayfd"), QStringLiteral("1")} + args);
+    if (!server.waitForStarted(5000))
+        return {};
+    QByteArray number;
+    QElapsedTimer t;
+    t.start();
+    while (!number.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
+        server.waitForReadyRead(200);
+        number += server.readAllStandardOutput();
+    }
+    return number.contains('\n') ? QLatin1Char(':') + QString::fromLatin1(number.trimmed())
+                                 : QString();
+}
+
+// Runs a helper (xdotool, xrandr, xprop...) to completion; true when it exited with 0.
+inline bool Run(const QProcessEnvironment &env, const QString &program, const QStringList &args,
+                QByteArray *out = nullptr, int timeoutMs = 10000)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!out)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A screenshot of an X display's root window, through ImageMagick's import.
+inline QImage XRootShot(const QProcessEnvironment &env)
+{
+    QByteArray png;
+    if (!Run(env, QStringLiteral("import"),
+             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}, &png))
+        return {};
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace e2e

@@ -1,5 +1,6 @@
 // Edge panning on X setups beyond one screen at pixel ratio 1: a HiDPI screen, the second
-// screen of a two-screen X server, and two monitors side by side on one X screen. Like
+// screen of a two-screen X server, two monitors side by side on one X screen, and a screen
+// that changes size under the running program. Like
 // tst_e2e, the real program is driven by xdotool and judged from screenshots; this process
 // never opens a display itself.
 #include "processes.h"
@@ -7,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,29 +18,14 @@
 
 using e2e::DieWithParent;
 using e2e::Differences;
+using e2e::Run;
+using e2e::StartServer;
 using e2e::Stop;
 
 namespace {
-// Starts an X server with -displayfd and returns the display number it chose.
-QString StartServer(QProcess &server, const QString &program, const QStringList &args,
-                    const QProcessEnvironment &env)
-{
-    DieWithParent(server);
-    server.setProcessEnvironment(env);
-    server.setStandardErrorFile(QProcess::nullDevice());
-    server.start(program, QStringList{QStringLiteral("-displayfd"), QStringLiteral("1")} + args);
-    if (!server.waitForStarted(5000))
-        return {};
-    QByteArray number;
-    QElapsedTimer t;
-    t.start();
-    while (!number.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
-        server.waitForReadyRead(200);
-        number += server.readAllStandardOutput();
-    }
-    return number.contains('\n') ? QLatin1Char(':') + QString::fromLatin1(number.trimmed())
-                                 : QString();
-}
+const QStringList kTwoMonitors{QStringLiteral("-screen"), QStringLiteral("1280x800"),
+                               QStringLiteral("-screen"), QStringLiteral("1280x800"),
+                               QStringLiteral("+xinerama")};
 } // namespace
 
 class TestE2EScreens : public QObject {
@@ -50,14 +37,22 @@ private slots:
     void hidpiEdges();
     void secondXScreen();
     void monitorsSideBySide();
+    void opensOnPointersMonitor();
+    void followsScreenSize();
 
 private:
-    // One X setup and the program on it. `screen` is the X screen the program runs on.
-    bool StartX(const QStringList &xvfbArgs, int screen = 0, bool nestedMonitors = false);
+    // One X setup and the program on it. `screen` is the X screen the program runs on; with
+    // `nested` arguments an Xephyr inside the Xvfb is the program's server.
+    bool StartX(const QStringList &xvfbArgs, int screen = 0, const QStringList &nested = {});
     bool StartProgram(const QStringList &extraEnv = {});
-    bool Xdo(const QStringList &args);
+    bool Xdo(const QStringList &args) { return Run(env_, QStringLiteral("xdotool"), args); }
     bool MoveTo(QPoint device);
-    QImage Shot();
+    QImage Shot() { return e2e::XRootShot(env_); }
+    // The program's window, as the X server has it.
+    QRect WindowRect();
+    bool WaitForWindowRect(const QRect &expected);
+    // Holds the pointer at `device` until the view has moved (from `before`, inside area).
+    bool HoldPans(QPoint device, const QImage &before, const QRect &area);
     // Two shots in a row agree inside area, and the window's ground has replaced the root's.
     QImage StableShot(const QRect &area);
 
@@ -72,7 +67,7 @@ private:
 
 void TestE2EScreens::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "Xephyr", "xdotool", "import"}) {
+    for (const char *tool : {"Xvfb", "Xephyr", "xdotool", "import", "xrandr"}) {
         if (!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             continue;
         const QString why = QStringLiteral("%1 is not installed (scripts/deps.sh installs it)")
@@ -91,7 +86,7 @@ void TestE2EScreens::cleanup()
     Stop(xvfb_);
 }
 
-bool TestE2EScreens::StartX(const QStringList &xvfbArgs, int screen, bool nestedMonitors)
+bool TestE2EScreens::StartX(const QStringList &xvfbArgs, int screen, const QStringList &nested)
 {
     env_ = QProcessEnvironment::systemEnvironment();
     env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
@@ -101,16 +96,10 @@ bool TestE2EScreens::StartX(const QStringList &xvfbArgs, int screen, bool nested
     QString display = StartServer(xvfb_, QStringLiteral("Xvfb"), xvfbArgs + common, env_);
     if (display.isEmpty())
         return false;
-    if (nestedMonitors) {
-        // Xephyr shows two monitors of 1280x800 side by side as one X screen, inside Xvfb.
+    if (!nested.isEmpty()) {
         QProcessEnvironment outer = env_;
         outer.insert(QStringLiteral("DISPLAY"), display);
-        display = StartServer(xephyr_, QStringLiteral("Xephyr"),
-                              QStringList{QStringLiteral("-screen"), QStringLiteral("1280x800"),
-                                          QStringLiteral("-screen"), QStringLiteral("1280x800"),
-                                          QStringLiteral("+xinerama")}
-                                  + common,
-                              outer);
+        display = StartServer(xephyr_, QStringLiteral("Xephyr"), nested + common, outer);
         if (display.isEmpty())
             return false;
     }
@@ -120,29 +109,55 @@ bool TestE2EScreens::StartX(const QStringList &xvfbArgs, int screen, bool nested
     return true;
 }
 
-bool TestE2EScreens::Xdo(const QStringList &args)
-{
-    QProcess p;
-    p.setProcessEnvironment(env_);
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 bool TestE2EScreens::MoveTo(QPoint device)
 {
     return Xdo({QStringLiteral("mousemove"), QStringLiteral("--screen"), QString::number(screen_),
                 QString::number(device.x()), QString::number(device.y())});
 }
 
-QImage TestE2EScreens::Shot()
+QRect TestE2EScreens::WindowRect()
 {
-    QProcess p;
-    p.setProcessEnvironment(env_);
-    p.start(QStringLiteral("import"),
-            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+    QByteArray out;
+    if (!Run(env_, QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("quillmere"),
+              QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")},
+             &out))
         return {};
-    return QImage::fromData(p.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    QMap<QString, int> v;
+    for (const QString &line : QString::fromLatin1(out).split(QLatin1Char('\n')))
+        v.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+    return {v.value(QStringLiteral("X")), v.value(QStringLiteral("Y")),
+            v.value(QStringLiteral("WIDTH")), v.value(QStringLiteral("HEIGHT"))};
+}
+
+bool TestE2EScreens::WaitForWindowRect(const QRect &expected)
+{
+    QElapsedTimer t;
+    t.start();
+    QRect seen;
+    while (t.elapsed() < 15000) {
+        seen = WindowRect();
+        if (seen == expected)
+            return true;
+        QTest::qWait(100);
+    }
+    qWarning("the window is at %d,%d %dx%d", seen.x(), seen.y(), seen.width(), seen.height());
+    return false;
+}
+
+bool TestE2EScreens::HoldPans(QPoint device, const QImage &before, const QRect &area)
+{
+    if (!MoveTo(device))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        const QImage s = Shot();
+        if (!s.isNull() && Differences(before, s, area) > 10000)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
 }
 
 QImage TestE2EScreens::StableShot(const QRect &area)
@@ -240,8 +255,9 @@ void TestE2EScreens::secondXScreen()
 // and moving there from the right edge stops the panning.
 void TestE2EScreens::monitorsSideBySide()
 {
+    // Xephyr shows two monitors of 1280x800 side by side as one X screen, inside Xvfb.
     QVERIFY(StartX({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("2600x900x24")},
-                   0, true));
+                   0, kTwoMonitors));
     QVERIFY(MoveTo({640, 300}));
     QVERIFY(StartProgram());
     const QRect viewport(0, 0, 1280, 786);
@@ -262,6 +278,75 @@ void TestE2EScreens::monitorsSideBySide()
     QVERIFY2(!stopped.isNull(), "the view kept moving with the pointer on the other monitor");
     QTest::qWait(500);
     QCOMPARE(Differences(stopped, Shot(), viewport), 0);
+}
+
+// Two RandR monitors on one X screen, which Qt sees as two screens (Xephyr's Xinerama pair
+// shows it only one). The window opens full screen on the monitor that holds the pointer;
+// when that monitor goes away, it covers the one that is left.
+void TestE2EScreens::opensOnPointersMonitor()
+{
+    QVERIFY(
+        StartX({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("2560x800x24")}));
+    const auto xrandr = [this](const QStringList &args) {
+        return Run(env_, QStringLiteral("xrandr"), args);
+    };
+    QVERIFY(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("left"),
+                    QStringLiteral("1280/339x800/212+0+0"), QStringLiteral("screen")}));
+    QVERIFY(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("right"),
+                    QStringLiteral("1280/339x800/212+1280+0"), QStringLiteral("none")}));
+    QVERIFY(MoveTo({1900, 300}));
+    QVERIFY(StartProgram());
+    QVERIFY2(WaitForWindowRect({1280, 0, 1280, 800}), "the window is not on the right monitor");
+    const QRect viewport(1280, 0, 1280, 786);
+    const QImage start = StableShot(viewport);
+    QVERIFY2(!start.isNull(), "the program did not show on the right monitor");
+    QVERIFY2(HoldPans({2559, 400}, start, viewport), "the right monitor's right edge did not pan");
+
+    QVERIFY(MoveTo({1900, 300}));
+    QVERIFY(xrandr({QStringLiteral("--delmonitor"), QStringLiteral("right")}));
+    QVERIFY2(WaitForWindowRect({0, 0, 1280, 800}),
+             "the window did not move to the left monitor when the right one went away");
+}
+
+// Without a window manager nothing resizes a full-screen window when its screen changes
+// size (xrandr on a resizable Xephyr): the window follows the screen itself, down and back,
+// and the new edges pan.
+void TestE2EScreens::followsScreenSize()
+{
+    // Xephyr keeps the standard modes (1280x1024, 1024x768) in its list after a change, not
+    // a size it started at outside them; it must stay below the outer screen's size.
+    QVERIFY(StartX(
+        {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1200x24")}, 0,
+        {QStringLiteral("-screen"), QStringLiteral("1280x1024"), QStringLiteral("-resizeable"),
+         QStringLiteral("+extension"), QStringLiteral("RANDR")}));
+    const QPoint rest(500, 300);
+    QVERIFY(MoveTo(rest));
+    QVERIFY(StartProgram());
+    QVERIFY(WaitForWindowRect({0, 0, 1280, 1024}));
+
+    const auto resize = [this](const char *size) {
+        return Run(env_, QStringLiteral("xrandr"),
+                   {QStringLiteral("-s"), QString::fromLatin1(size)});
+    };
+    QVERIFY(resize("1024x768"));
+    QVERIFY2(WaitForWindowRect({0, 0, 1024, 768}), "the window did not follow the smaller screen");
+    // The status strip takes the bottom 14 rows.
+    const QRect small(0, 0, 1024, 754);
+    QImage before = StableShot(small);
+    QVERIFY2(!before.isNull(), "the program did not repaint at the smaller size");
+    QVERIFY2(HoldPans({1023, 400}, before, small), "x = 1023 did not pan");
+    QVERIFY(MoveTo(rest));
+    before = StableShot(small);
+    QVERIFY(!before.isNull());
+    QVERIFY2(HoldPans({500, 767}, before, small), "y = 767 did not pan");
+    QVERIFY(MoveTo(rest));
+
+    QVERIFY(resize("1280x1024"));
+    QVERIFY2(WaitForWindowRect({0, 0, 1280, 1024}), "the window did not follow the screen back");
+    const QRect large(0, 0, 1280, 1010);
+    before = StableShot(large);
+    QVERIFY2(!before.isNull(), "the program did not repaint at the larger size");
+    QVERIFY2(HoldPans({1279, 400}, before, large), "x = 1279 did not pan");
 }
 
 QTEST_GUILESS_MAIN(TestE2EScreens)
