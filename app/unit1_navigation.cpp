@@ -3,10 +3,16 @@
 
 #include "mouse.h"
 
+#include <QWindow>
+
 std::optional<QPoint> PointerPosIn(const TControl *Control)
 {
-    const std::optional<QPoint> screen =
-        Mouse::CursorPos(Control->Widget()->window()->windowHandle());
+    // A window that is not shown (minimised, on another desktop, unmapped) has no place on
+    // the screen, though X still reads its origin as where it was: no pointer is in it.
+    const QWindow *window = Control->Widget()->window()->windowHandle();
+    if (!window || !window->isExposed() || window->visibility() == QWindow::Minimized)
+        return std::nullopt;
+    const std::optional<QPoint> screen = Mouse::CursorPos(window);
     if (!screen)
         return std::nullopt;
     return *screen - Control->ClientOrigin();

@@ -1,5 +1,6 @@
 // The window, its start-up state, Esc, and edge panning.
 #include "formfixture.h"
+#include "wakerules.h"
 
 #include <QScreen>
 
@@ -23,6 +24,8 @@ private slots:
     void panTick();
     void reachableRange();
     void markerFollowsEveryTick();
+    void hiddenWindowDoesNotPan_data();
+    void hiddenWindowDoesNotPan();
 };
 
 void TestShell::startState()
@@ -349,6 +352,52 @@ void TestShell::markerFollowsEveryTick()
     f.form->PanAtEdges();
     QCOMPARE(f.Offset(), QPoint(-10, -10));
     QCOMPARE(QPoint(f.form->bvlViewer->Left(), f.form->bvlViewer->Top()), QPoint(1, 1));
+}
+
+// A window that is not shown has no place on screen, though X still reads its origin as
+// where it was: the pointer on an edge line pans nothing and moves no marker. Shown again,
+// the window pans from the next frame.
+void TestShell::hiddenWindowDoesNotPan_data()
+{
+    QTest::addColumn<bool>("minimise");
+    QTest::newRow("minimised") << true;
+    QTest::newRow("unmapped") << false;
+}
+
+void TestShell::hiddenWindowDoesNotPan()
+{
+    QFETCH(bool, minimise);
+    FormFixture f;
+    PointerDriver pointer(f);
+    TTimer *pan = f.form->tmrPan;
+    pointer.MoveToWindow({f.form->width() / 2, f.form->height() / 2});
+    const QPoint start(-500, -500);
+    f.SetOffset(start);
+    f.form->SyncMinimapMarker();
+    const QPoint marker(f.form->bvlViewer->Left(), f.form->bvlViewer->Top());
+    const Qt::WindowStates shownState = f.form->windowState();
+    if (minimise)
+        f.form->showMinimized();
+    else
+        f.form->hide();
+    QTRY_VERIFY(!f.form->windowHandle()->isExposed()
+                || f.form->windowHandle()->visibility() == QWindow::Minimized);
+
+    // The pointer goes to the right edge while the window is away; safety polls and frame
+    // ticks alike find nothing to do.
+    f.PointAt(BaseView, {BaseView->ClientWidth() - 1, 300});
+    f.form->PanAtEdges();
+    QTest::qWait(TPointerWakeRules::kSafetyPollMs + 200);
+    QCOMPARE(f.Offset(), start);
+    QCOMPARE(QPoint(f.form->bvlViewer->Left(), f.form->bvlViewer->Top()), marker);
+
+    f.form->setWindowState(shownState);
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form));
+    // Showing wakes the pan timer: its ticks come at every frame again, not at the poll's pace.
+    QTRY_COMPARE_WITH_TIMEOUT(pan->CurrentPeriod(), pan->EffectivePeriod(), 200);
+    QTRY_VERIFY(f.Offset().x() < start.x());
+    QCOMPARE(f.Offset().y(), start.y());
 }
 
 QTEST_MAIN(TestShell)

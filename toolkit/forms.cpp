@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 // ---- TTimer ------------------------------------------------------------------------------
@@ -117,16 +118,29 @@ void TForm::ApplyWindowState()
     // the full-screen state. Without a window manager no state is honoured, so the window
     // also takes the screen's geometry itself.
     const bool coverScreen = borderStyle_ == bsNone || windowState_ == wsFullScreen;
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    setWindowState(coverScreen ? Qt::WindowFullScreen : Qt::WindowMaximized);
+    FitScreen(screen() ? screen() : QGuiApplication::primaryScreen());
+}
+
+void TForm::FitScreen(const QScreen *screen)
+{
     if (!screen)
         return;
-    if (coverScreen) {
-        setWindowState(Qt::WindowFullScreen);
+    if (windowState() & Qt::WindowFullScreen)
         setGeometry(screen->geometry());
-    } else {
-        setWindowState(Qt::WindowMaximized);
+    else if (windowState() & Qt::WindowMaximized)
         setGeometry(screen->availableGeometry());
-    }
+}
+
+void TForm::FollowScreen(QScreen *screen)
+{
+    disconnect(screenGeometry_);
+    if (!screen)
+        return;
+    // Nothing resizes a window when its screen changes while no window manager runs.
+    screenGeometry_ =
+        connect(screen, &QScreen::geometryChanged, this, [this, screen] { FitScreen(screen); });
+    FitScreen(screen);
 }
 
 void TForm::DoCreate()
@@ -137,8 +151,24 @@ void TForm::DoCreate()
 
 void TForm::ShowAsDesigned()
 {
+    // Where the user is: the screen that holds the pointer, among the screens of the window's
+    // own X screen (the pointer query needs the window). Before its window is shown a Wayland
+    // client cannot know where the pointer is: the compositor chooses.
+    create();
+    QScreen *home = windowHandle()->screen();
+    const std::optional<QPoint> pointer = Mouse::CursorPos(windowHandle());
+    for (QScreen *there : home &&pointer ? home->virtualSiblings() : QList<QScreen *>()) {
+        if (there->geometry().contains(*pointer)) {
+            setScreen(there);
+            break;
+        }
+    }
     ApplyWindowState();
     show();
+    if (QWindow *window = windowHandle()) {
+        connect(window, &QWindow::screenChanged, this, &TForm::FollowScreen, Qt::UniqueConnection);
+        FollowScreen(window->screen());
+    }
     // On X11 without a window manager nothing gives the new window the keyboard; it takes it
     // itself. A Wayland client cannot: the compositor focuses the window it maps, and Qt's
     // request for an activation token would stay pending (it is never freed).

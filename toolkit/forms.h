@@ -69,7 +69,10 @@ public:
 
     // Runs OnCreate once all components exist.
     void DoCreate();
-    // The state the window takes when it is shown.
+    // The state the window takes when it is shown, on the screen that holds the pointer where
+    // the platform can tell (on Wayland the compositor places it). A window that covers its
+    // screen keeps covering it when the screen changes size or place, and moves to another
+    // screen only when its own goes away.
     void ShowAsDesigned();
 
 protected:
@@ -77,9 +80,14 @@ protected:
 
 private:
     void ApplyWindowState();
+    // Takes the screen's whole or available area, as the window state asks.
+    void FitScreen(const QScreen *screen);
+    // Follows the geometry of the screen the window is on now.
+    void FollowScreen(QScreen *screen);
     TBorderStyle borderStyle_ = bsSingle;
     TWindowState windowState_ = wsNormal;
     TPointerTracker *tracker_;
+    QMetaObject::Connection screenGeometry_;
 };
 
 // Built-in layouts, found by the class name of the form they build.

@@ -64,6 +64,12 @@ bool TPointerTracker::eventFilter(QObject *watched, QEvent *event)
     if (watched != root_->windowHandle())
         return false;
     switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::WindowStateChange:
+        // Shown again (restored, back on this desktop): an edge pans from the next frame.
+        wakeRules_.Disturbed(TPointerWakeRules::NowMs());
+        emit Woken();
+        break;
     case QEvent::Enter:
         wakeRules_.PointerAt(Mouse::PixelAt(static_cast<QEnterEvent *>(event)->position()),
                              root_->size(), TPointerWakeRules::NowMs());
