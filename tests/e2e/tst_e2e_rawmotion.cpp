@@ -38,6 +38,21 @@ constexpr int kTrials = 5;
 constexpr double kFirstStepMs = 50;
 constexpr int kIdleS = 10;
 
+// Under the sanitizers the program is a debug build that runs several times slower: a pan step
+// there says nothing about the time to the first one. The ordinary build checks it; this run
+// still drives the raw-motion path for the sanitizers to watch.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kTimingMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kTimingMeaningful = false;
+#else
+constexpr bool kTimingMeaningful = true;
+#endif
+#else
+constexpr bool kTimingMeaningful = true;
+#endif
+
 // Starts Xvfb with -displayfd and returns the display it chose.
 QString StartXvfb(QProcess &server)
 {
@@ -281,8 +296,9 @@ void TestE2ERawMotion::coveredEdge()
     qInfo("first step after the arrival, ms:%s", qPrintable(all));
     // The median: one arrival delayed by the shared machine is not the program's doing, while
     // a safety poll (a tick every 500 ms) would put most of them far beyond.
-    QVERIFY2(Median(firstStepMs) < kFirstStepMs,
-             qPrintable(QStringLiteral("median %1 ms").arg(Median(firstStepMs))));
+    if (kTimingMeaningful)
+        QVERIFY2(Median(firstStepMs) < kFirstStepMs,
+                 qPrintable(QStringLiteral("median %1 ms").arg(Median(firstStepMs))));
 
 #ifdef QUILLMERE_BASELINE_PATH
     QVERIFY(baseline_.waitForFinished(60000));
