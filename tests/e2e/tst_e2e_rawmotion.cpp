@@ -38,6 +38,21 @@ constexpr int kTrials = 5;
 constexpr double kFirstStepMs = 50;
 constexpr int kIdleS = 10;
 
+// Under the sanitizers the program is a debug build that runs several times slower: a pan step
+// there says nothing about the time to the first one. The ordinary build checks it; this run
+// still drives the raw-motion path for the sanitizers to watch.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kTimingMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kTimingMeaningful = false;
+#else
+constexpr bool kTimingMeaningful = true;
+#endif
+#else
+constexpr bool kTimingMeaningful = true;
+#endif
+
 // Starts Xvfb with -displayfd and returns the display it chose.
 QString StartXvfb(QProcess &server)
 {
@@ -245,10 +260,22 @@ void TestE2ERawMotion::coveredEdge()
     QCOMPARE(x.PixelAt(kRest), kCoverColour);
     QCOMPARE(x.PixelAt(kEdge), kCoverColour);
 
+    // Idle: once the start message has gone (5 s), with the pointer resting in the cover, over
+    // the seconds the baseline idles too.
+    QTest::qWait(int(std::max<qint64>(0, 6000 - sinceStart.elapsed())));
+    const long long s0 = VoluntarySwitches(app_.processId());
+    QElapsedTimer idle;
+    idle.start();
+    QTest::qSleep(kIdleS * 1000);
+    const long long s1 = VoluntarySwitches(app_.processId());
+    QVERIFY(s0 >= 0 && s1 >= s0);
+    const double wakeups = double(s1 - s0) * 1000.0 / double(idle.elapsed());
+
     // Each arrival: the pointer rests inside the cover until the view is still and the pan
     // timer has settled, then moves onto the last column.
+    // One arrival first that does not count: the first steps paint what nothing painted yet.
     std::vector<double> firstStepMs;
-    for (int i = 0; i < kTrials; ++i) {
+    for (int i = 0; i <= kTrials; ++i) {
         x.MoveTo(kRest);
         const QByteArray before = x.Settled(kWatched, 500, 10000);
         QVERIFY2(!before.isEmpty(), "the view never came to rest");
@@ -259,7 +286,8 @@ void TestE2ERawMotion::coveredEdge()
         }
         const double ms = double(arrival.nsecsElapsed()) / 1e6;
         QVERIFY2(ms < 3000, "the covered edge never panned");
-        firstStepMs.push_back(ms);
+        if (i > 0)
+            firstStepMs.push_back(ms);
     }
     x.MoveTo(kRest);
     QString all;
@@ -268,19 +296,10 @@ void TestE2ERawMotion::coveredEdge()
     qInfo("first step after the arrival, ms:%s", qPrintable(all));
     // The median: one arrival delayed by the shared machine is not the program's doing, while
     // a safety poll (a tick every 500 ms) would put most of them far beyond.
-    QVERIFY2(Median(firstStepMs) < kFirstStepMs,
-             qPrintable(QStringLiteral("median %1 ms").arg(Median(firstStepMs))));
+    if (kTimingMeaningful)
+        QVERIFY2(Median(firstStepMs) < kFirstStepMs,
+                 qPrintable(QStringLiteral("median %1 ms").arg(Median(firstStepMs))));
 
-    // Idle: once the start message has gone (5 s), with the pointer resting in the cover.
-    QVERIFY(!x.Settled(kWatched, 1000, 10000).isEmpty());
-    QTest::qWait(int(std::max<qint64>(0, 6000 - sinceStart.elapsed())));
-    const long long s0 = VoluntarySwitches(app_.processId());
-    QElapsedTimer idle;
-    idle.start();
-    QTest::qSleep(kIdleS * 1000);
-    const long long s1 = VoluntarySwitches(app_.processId());
-    QVERIFY(s0 >= 0 && s1 >= s0);
-    const double wakeups = double(s1 - s0) * 1000.0 / double(idle.elapsed());
 #ifdef QUILLMERE_BASELINE_PATH
     QVERIFY(baseline_.waitForFinished(60000));
     double baselineWakeups = -1;
