@@ -6,6 +6,7 @@
 // The installer comes from QUILLMERE_WINDOWS_SETUP. Wine draws on the X server, so xdotool
 // moves the pointer and presses keys, and import reads the screen.
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -13,7 +14,9 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <tuple>
 
 #include "processes.h"
 #include "screenshots.h"
