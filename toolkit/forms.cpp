@@ -168,10 +168,12 @@ void TForm::ShowAsDesigned()
     create();
     QScreen *home = windowHandle()->screen();
     const std::optional<QPoint> pointer = Mouse::CursorPos(windowHandle());
-    for (QScreen *there : home &&pointer ? home->virtualSiblings() : QList<QScreen *>()) {
-        if (there->geometry().contains(*pointer)) {
-            setScreen(there);
-            break;
+    if (home && pointer) {
+        for (QScreen *there : home->virtualSiblings()) {
+            if (there->geometry().contains(*pointer)) {
+                setScreen(there);
+                break;
+            }
         }
     }
     ApplyWindowState();
