@@ -53,26 +53,14 @@ constexpr bool kTimingMeaningful = true;
 constexpr bool kTimingMeaningful = true;
 #endif
 
-// Starts Xvfb with -displayfd and returns the display it chose.
+// Starts a 1280x800 Xvfb and returns the display it chose.
 QString StartXvfb(QProcess &server)
 {
-    DieWithParent(server);
-    server.setStandardErrorFile(QProcess::nullDevice());
-    server.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    if (!server.waitForStarted(5000))
-        return {};
-    QByteArray number;
-    QElapsedTimer t;
-    t.start();
-    while (!number.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
-        server.waitForReadyRead(200);
-        number += server.readAllStandardOutput();
-    }
-    return number.contains('\n') ? QLatin1Char(':') + QString::fromLatin1(number.trimmed())
-                                 : QString();
+    return e2e::StartServer(server, QStringLiteral("Xvfb"),
+                            {QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp"), QStringLiteral("-noreset")},
+                            QProcessEnvironment::systemEnvironment());
 }
 
 // The main thread's voluntary context switches (each a wake-up after waiting), as the bench
