@@ -74,20 +74,7 @@ private:
 bool TestWineE2E::Run(const QString &program, const QStringList &args, QByteArray *out,
                       int timeoutMs)
 {
-    QProcess p;
-    p.setProcessEnvironment(env_);
-    p.setStandardErrorFile(QProcess::nullDevice());
-    if (!out)
-        p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return false;
-    }
-    if (out)
-        *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return e2e::Run(env_, program, args, out, timeoutMs);
 }
 
 QImage TestWineE2E::Shot()
@@ -138,26 +125,15 @@ void TestWineE2E::initTestCase()
     QVERIFY2(!QFileInfo::exists(installDir_), "the prefix is not fresh: Quillmere is installed");
 
     // -displayfd lets Xvfb choose a free display, so parallel runs cannot collide.
-    DieWithParent(xvfb_);
-    xvfb_.setStandardErrorFile(QProcess::nullDevice());
-    xvfb_.start(QStringLiteral("Xvfb"),
-                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                 QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    QVERIFY2(xvfb_.waitForStarted(5000), "Xvfb did not start");
-    QByteArray number;
-    QElapsedTimer t;
-    t.start();
-    while (!number.contains('\n') && t.elapsed() < 10000) {
-        xvfb_.waitForReadyRead(200);
-        number += xvfb_.readAllStandardOutput();
-        QVERIFY2(xvfb_.state() == QProcess::Running, "Xvfb exited at start");
-    }
-    QVERIFY2(number.contains('\n'), "Xvfb did not report its display");
+    const QString display = e2e::StartServer(
+        xvfb_, QStringLiteral("Xvfb"),
+        {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")},
+        QProcessEnvironment::systemEnvironment());
+    QVERIFY2(!display.isEmpty(), "Xvfb did not start or did not report its display");
 
     env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert(QStringLiteral("DISPLAY"),
-                QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    env_.insert(QStringLiteral("DISPLAY"), display);
     env_.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     // Only what the installer put in place may serve the program.
     env_.remove(QStringLiteral("WINEPATH"));
