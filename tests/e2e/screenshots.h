@@ -211,6 +211,33 @@ inline QString Describe(const QRect &r)
     return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// Why the marker in `after` is not where a minimap click at client point took it (within a
+// pixel on every side, as far as the client area shows it); empty when it is.
+inline QString MarkerMismatch(const QImage &after, QPoint client)
+{
+    const QRect expected =
+        QRect(kMiniMapClient.topLeft() + JumpFor(client).marker, kMarker) & kMiniMapClient;
+    const QRect found = BoundingBox(after, kMiniMapClient, IsMarkerTint);
+    const bool near = qAbs(found.left() - expected.left()) <= 1
+                      && qAbs(found.top() - expected.top()) <= 1
+                      && qAbs(found.right() - expected.right()) <= 1
+                      && qAbs(found.bottom() - expected.bottom()) <= 1;
+    return near ? QString()
+                : QStringLiteral("marker at %1, expected %2")
+                      .arg(Describe(found), Describe(expected));
+}
+
+// The rows of the compositor tests' edge push: a direction, and where the pointer rests before
+// and after the push, two pixels inside the 1280x800 screen.
+inline void AddEdgeRows()
+{
+    QTest::addColumn<QPoint>("direction");
+    QTest::addColumn<QPoint>("off");
+    QTest::newRow("right edge") << QPoint(1, 0) << QPoint(1277, 400);
+    QTest::newRow("bottom edge") << QPoint(0, 1) << QPoint(400, 797);
+    QTest::newRow("bottom-right corner") << QPoint(1, 1) << QPoint(1277, 797);
+}
+
 // Polls screenshots, pauseMs apart, until two in a row agree above the status strip (which
 // blinks) and the latest one is ready.
 inline bool WaitUntilStill(const std::function<QImage()> &shoot, int timeoutMs, int pauseMs,

@@ -6,20 +6,43 @@
 
 #include "processes.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <initializer_list>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace e2e {
+
+// The first of what a compositor test needs that this machine lacks: its tools, setpriv when
+// the session runs as root, Qt's wayland platform plugin. Empty when nothing is missing.
+inline QString MissingForWaylandSession(std::initializer_list<const char *> tools)
+{
+    QStringList needed;
+    for (const char *tool : tools)
+        needed << QLatin1String(tool);
+    if (::geteuid() == 0)
+        needed << QStringLiteral("setpriv");
+    for (const QString &tool : needed)
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return tool;
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                         + QStringLiteral("/platforms"));
+    if (platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty())
+        return QStringLiteral("Qt's wayland platform plugin");
+    return {};
+}
 
 class Session {
 public:
@@ -92,6 +115,17 @@ public:
         args.prepend(QStringLiteral("--reuid=%1").arg(uid_));
         p.setProgram(QStringLiteral("setpriv"));
         p.setArguments(args);
+    }
+
+    // Sets p up to run the program under test as a Wayland client of the session's compositor,
+    // its output in the test's own.
+    void PrepareWaylandClient(QProcess &p, const QString &program) const
+    {
+        Prepare(p, program, {});
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
     }
 
     // Runs program as the session user to its end; true when it exits with 0.

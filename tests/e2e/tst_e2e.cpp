@@ -443,15 +443,8 @@ void TestE2E::minimapJump()
                             .arg(jump.offset.x())
                             .arg(jump.offset.y())));
 
-    // The marker's tint, as far as the client area shows it.
-    const QRect expected = QRect(kMiniMapClient.topLeft() + jump.marker, kMarker) & kMiniMapClient;
-    const QRect found = BoundingBox(after, kMiniMapClient, IsMarkerTint);
-    QVERIFY2(
-        qAbs(found.left() - expected.left()) <= 1 && qAbs(found.top() - expected.top()) <= 1
-            && qAbs(found.right() - expected.right()) <= 1
-            && qAbs(found.bottom() - expected.bottom()) <= 1,
-        qPrintable(
-            QStringLiteral("marker at %1, expected %2").arg(Describe(found), Describe(expected))));
+    const QString marker = MarkerMismatch(after, client);
+    QVERIFY2(marker.isEmpty(), qPrintable(marker));
 }
 
 // The view moves by copying the pixels that stay in view; after panning every way, through

@@ -8,11 +8,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QLibraryInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -21,7 +19,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 #include "processes.h"
 #include "screenshots.h"
@@ -91,16 +88,8 @@ void TestE2EKwin::initTestCase()
     const QString needs = QStringLiteral("%1 is missing; the KDE end-to-end tests need "
                                          "kwin_wayland, dbus-daemon, setpriv (as root) and "
                                          "qt6-wayland");
-    for (const char *tool : {"kwin_wayland", "dbus-daemon"})
-        E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
-                         needs.arg(QLatin1String(tool)));
-    if (::geteuid() == 0)
-        E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
-                         needs.arg(QStringLiteral("setpriv")));
-    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
-                         + QStringLiteral("/platforms"));
-    E2E_REQUIRE_TOOL(!platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty(),
-                     needs.arg(QStringLiteral("Qt's wayland platform plugin")));
+    const QString missing = MissingForWaylandSession({"kwin_wayland", "dbus-daemon"});
+    E2E_REQUIRE_TOOL(missing.isEmpty(), needs.arg(missing));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
 
     const QString error = session_.Init();
@@ -179,11 +168,7 @@ bool TestE2EKwin::StartProgram()
     if (!MoveTo(rest_, 0))
         return false;
     app_ = std::make_unique<QProcess>();
-    session_.Prepare(*app_, QStringLiteral(QUILLMERE_PATH), {});
-    QProcessEnvironment env = app_->processEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    app_->setProcessEnvironment(env);
-    app_->setProcessChannelMode(QProcess::ForwardedChannels);
+    session_.PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
     app_->start();
     if (!app_->waitForStarted(10000) || !WaitUntilPainted([this] { return Shot(); }, 60000))
         return false;
@@ -269,14 +254,7 @@ bool TestE2EKwin::Key(uint32_t key, bool pressed)
 
 // ---------------------------------------------------------------------------------------
 
-void TestE2EKwin::edgesPanAtScale2_data()
-{
-    QTest::addColumn<QPoint>("direction");
-    QTest::addColumn<QPoint>("off"); // where the pointer rests before and after the push
-    QTest::newRow("right edge") << QPoint(1, 0) << QPoint(1277, 400);
-    QTest::newRow("bottom edge") << QPoint(0, 1) << QPoint(400, 797);
-    QTest::newRow("bottom-right corner") << QPoint(1, 1) << QPoint(1277, 797);
-}
+void TestE2EKwin::edgesPanAtScale2_data() { AddEdgeRows(); }
 
 void TestE2EKwin::edgesPanAtScale2()
 {

@@ -10,17 +10,14 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QLibraryInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
-#include <unistd.h>
 
 #include "processes.h"
 #include "screenshots.h"
@@ -152,17 +149,9 @@ void TestE2EMutter::initTestCase()
     const QString needs = QStringLiteral(
         "%1 is missing; the GNOME end-to-end tests need mutter, pipewire, wireplumber, "
         "dbus-daemon, gst-launch-1.0 with the PipeWire plugin, setpriv (as root) and qt6-wayland");
-    for (const char *tool :
-         {"mutter", "pipewire", "wireplumber", "dbus-daemon", "gst-launch-1.0", "gst-inspect-1.0"})
-        E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
-                         needs.arg(QLatin1String(tool)));
-    if (::geteuid() == 0)
-        E2E_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
-                         needs.arg(QStringLiteral("setpriv")));
-    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
-                         + QStringLiteral("/platforms"));
-    E2E_REQUIRE_TOOL(!platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty(),
-                     needs.arg(QStringLiteral("Qt's wayland platform plugin")));
+    const QString missing = MissingForWaylandSession(
+        {"mutter", "pipewire", "wireplumber", "dbus-daemon", "gst-launch-1.0", "gst-inspect-1.0"});
+    E2E_REQUIRE_TOOL(missing.isEmpty(), needs.arg(missing));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
 
     QString error;
@@ -384,11 +373,7 @@ bool TestE2EMutter::StartProgram()
     if (!MoveTo(rest_, 0))
         return false;
     app_ = std::make_unique<QProcess>();
-    session_->Prepare(*app_, QStringLiteral(QUILLMERE_PATH), {});
-    QProcessEnvironment env = app_->processEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    app_->setProcessEnvironment(env);
-    app_->setProcessChannelMode(QProcess::ForwardedChannels);
+    session_->PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
     app_->start();
     if (!app_->waitForStarted(10000))
         return false;
@@ -499,14 +484,7 @@ void TestE2EMutter::minimapJumpAtScale2()
     offset_ = offset;
 }
 
-void TestE2EMutter::edgesPanAtScale2_data()
-{
-    QTest::addColumn<QPoint>("direction");
-    QTest::addColumn<QPoint>("off"); // where the pointer rests before and after the push
-    QTest::newRow("right edge") << QPoint(1, 0) << QPoint(1277, 400);
-    QTest::newRow("bottom edge") << QPoint(0, 1) << QPoint(400, 797);
-    QTest::newRow("bottom-right corner") << QPoint(1, 1) << QPoint(1277, 797);
-}
+void TestE2EMutter::edgesPanAtScale2_data() { AddEdgeRows(); }
 
 void TestE2EMutter::edgesPanAtScale2()
 {

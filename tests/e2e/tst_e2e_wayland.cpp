@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -20,7 +19,6 @@
 
 #include <memory>
 
-#include <unistd.h>
 
 #include "processes.h"
 #include "rfbclient.h"
@@ -70,11 +68,6 @@ QRect RectOf(const QJsonObject &node)
             r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt()};
 }
 } // namespace
-
-#define REQUIRE_TOOL(ok, what)                                                                     \
-    E2E_REQUIRE_TOOL(ok, QStringLiteral("%1 is missing; the Wayland end-to-end tests need sway, "  \
-                                        "wayvnc, grim, setpriv (as root) and qt6-wayland")         \
-                             .arg(what))
 
 class TestE2EWayland : public QObject {
     Q_OBJECT
@@ -130,15 +123,11 @@ private:
 
 void TestE2EWayland::initTestCase()
 {
-    for (const char *tool : {"sway", "swaymsg", "wayvnc", "grim"})
-        REQUIRE_TOOL(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
-    if (::geteuid() == 0)
-        REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
-                     "setpriv");
-    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
-                         + QStringLiteral("/platforms"));
-    REQUIRE_TOOL(!platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty(),
-                 "Qt's wayland platform plugin");
+    const QString missing = MissingForWaylandSession({"sway", "swaymsg", "wayvnc", "grim"});
+    E2E_REQUIRE_TOOL(missing.isEmpty(),
+                     QStringLiteral("%1 is missing; the Wayland end-to-end tests need sway, "
+                                    "wayvnc, grim, setpriv (as root) and qt6-wayland")
+                         .arg(missing));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
     const QString error = session_.Init();
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -267,11 +256,7 @@ bool TestE2EWayland::StartProgram()
     if (!MoveTo(rest_, 0))
         return false;
     app_ = std::make_unique<QProcess>();
-    session_.Prepare(*app_, QStringLiteral(QUILLMERE_PATH), {});
-    QProcessEnvironment env = app_->processEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    app_->setProcessEnvironment(env);
-    app_->setProcessChannelMode(QProcess::ForwardedChannels);
+    session_.PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
     app_->start();
     if (!app_->waitForStarted(5000))
         return false;

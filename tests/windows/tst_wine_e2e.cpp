@@ -235,15 +235,8 @@ void TestWineE2E::minimapClickJumps()
     QVERIFY(MoveTo({700, 300}));
     Settle();
     const QImage after = Shot();
-    const MinimapJump jump = JumpFor(kZoomJump);
-    const QRect expected = QRect(kMiniMapClient.topLeft() + jump.marker, kMarker) & kMiniMapClient;
-    const QRect found = BoundingBox(after, kMiniMapClient, IsMarkerTint);
-    QVERIFY2(
-        qAbs(found.left() - expected.left()) <= 1 && qAbs(found.top() - expected.top()) <= 1
-            && qAbs(found.right() - expected.right()) <= 1
-            && qAbs(found.bottom() - expected.bottom()) <= 1,
-        qPrintable(
-            QStringLiteral("marker at %1, expected %2").arg(Describe(found), Describe(expected))));
+    const QString marker = MarkerMismatch(after, kZoomJump);
+    QVERIFY2(marker.isEmpty(), qPrintable(marker));
     QVERIFY(Differences(before, after, kViewport) > 0);
     if (const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR"); !dir.isEmpty())
         after.save(QDir(dir).filePath(QStringLiteral("wine-minimap-jump.png")));
