@@ -4,11 +4,13 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <csignal>
+#include <initializer_list>
 #include <sys/prctl.h>
 
 namespace e2e {
@@ -88,6 +90,15 @@ inline QImage XRootShot(const QProcessEnvironment &env)
              {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}, &png))
         return {};
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+// The first of tools that is not on the PATH; empty when all are.
+inline QString MissingTool(std::initializer_list<const char *> tools)
+{
+    for (const char *tool : tools)
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return QLatin1String(tool);
+    return {};
 }
 
 } // namespace e2e

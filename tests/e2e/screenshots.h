@@ -227,6 +227,17 @@ inline QString MarkerMismatch(const QImage &after, QPoint client)
                       .arg(Describe(found), Describe(expected));
 }
 
+// Which edge line of a 1280x800 screenshot is mostly black, the compositor's background showing
+// where the window does not cover the screen; empty when none is.
+inline QString BlackEdge(const QImage &s)
+{
+    const QRect edges[] = {{0, 0, 1280, 1}, {0, 799, 1280, 1}, {0, 0, 1, 800}, {1279, 0, 1, 800}};
+    for (const QRect &edge : edges)
+        if (CountNear(s, edge, kBlack, 0) >= edge.width() * edge.height() / 2)
+            return QStringLiteral("black along %1").arg(Describe(edge));
+    return {};
+}
+
 // The rows of the compositor tests' edge push: a direction, and where the pointer rests before
 // and after the push, two pixels inside the 1280x800 screen.
 inline void AddEdgeRows()

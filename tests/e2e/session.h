@@ -12,14 +12,12 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
-#include <initializer_list>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -29,14 +27,10 @@ namespace e2e {
 // the session runs as root, Qt's wayland platform plugin. Empty when nothing is missing.
 inline QString MissingForWaylandSession(std::initializer_list<const char *> tools)
 {
-    QStringList needed;
-    for (const char *tool : tools)
-        needed << QLatin1String(tool);
-    if (::geteuid() == 0)
-        needed << QStringLiteral("setpriv");
-    for (const QString &tool : needed)
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            return tool;
+    if (QString tool = MissingTool(tools); !tool.isEmpty())
+        return tool;
+    if (::geteuid() == 0 && !MissingTool({"setpriv"}).isEmpty())
+        return QStringLiteral("setpriv");
     const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
                          + QStringLiteral("/platforms"));
     if (platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty())

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -126,12 +125,11 @@ private:
 
 void TestE2E::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "xdotool", "import"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed; the end-to-end tests need "
-                                            "Xvfb, xdotool and ImageMagick's import")
-                                 .arg(QString::fromLatin1(tool))));
-    }
+    const QString missing = MissingTool({"Xvfb", "xdotool", "import"});
+    E2E_REQUIRE_TOOL(missing.isEmpty(),
+                     QStringLiteral("%1 is not installed; the end-to-end tests "
+                                    "need Xvfb, xdotool and ImageMagick's import")
+                         .arg(missing));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
     QVERIFY(runtimeDir_.isValid());
 

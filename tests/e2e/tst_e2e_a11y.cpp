@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -197,10 +196,8 @@ void TestE2EA11y::initTestCase()
 #ifndef QUILLMERE_HAVE_ATSPI
     QSKIP("built without libatspi (libatspi2.0-dev); the screen reader test needs it");
 #else
-    for (const char *tool : {"Xvfb", "xdotool", "dbus-daemon"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
-    }
+    const QString missing = e2e::MissingTool({"Xvfb", "xdotool", "dbus-daemon"});
+    E2E_REQUIRE_TOOL(missing.isEmpty(), QStringLiteral("%1 is not installed").arg(missing));
     // at-spi2-core starts the accessibility bus when a program asks the session bus for it.
     if (!QFileInfo::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")))
         QSKIP("at-spi2-core is not installed");

@@ -465,10 +465,8 @@ void TestE2EMutter::minimapJumpAtScale2()
     SHOT(s);
     QCOMPARE(s.size(), QSize(1280, 800));
     // The window covers the monitor: no compositor black along its edges.
-    const QRect edges[] = {{0, 0, 1280, 1}, {0, 799, 1280, 1}, {0, 0, 1, 800}, {1279, 0, 1, 800}};
-    for (const QRect &edge : edges)
-        QVERIFY2(CountNear(s, edge, kBlack, 0) < edge.width() * edge.height() / 2,
-                 qPrintable(QStringLiteral("black along %1").arg(Describe(edge))));
+    const QString black = BlackEdge(s);
+    QVERIFY2(black.isEmpty(), qPrintable(black));
 
     const QPoint client(60, 40);
     QVERIFY(MoveTo(kMiniMapClient.topLeft() + client));

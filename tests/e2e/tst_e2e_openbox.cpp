@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,15 +45,11 @@ private:
 
 void TestE2EOpenbox::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"}) {
-        if (!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            continue;
-        const QString why = QStringLiteral("%1 is not installed (scripts/deps.sh installs it)")
-                                .arg(QString::fromLatin1(tool));
-        if (e2e::InCi())
-            QFAIL(qPrintable(why));
-        QSKIP(qPrintable(why));
-    }
+    const QString missing =
+        e2e::MissingTool({"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"});
+    E2E_REQUIRE_TOOL(
+        missing.isEmpty(),
+        QStringLiteral("%1 is not installed (scripts/deps.sh installs it)").arg(missing));
     QVERIFY(runtimeDir_.isValid());
     env_ = QProcessEnvironment::systemEnvironment();
     env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRect>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -189,12 +188,8 @@ private:
 
 void TestE2ERawMotion::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        const char *why = "Xvfb is not installed (scripts/deps.sh installs it)";
-        if (e2e::InCi())
-            QFAIL(why);
-        QSKIP(why);
-    }
+    E2E_REQUIRE_TOOL(e2e::MissingTool({"Xvfb"}).isEmpty(),
+                     QStringLiteral("Xvfb is not installed (scripts/deps.sh installs it)"));
     QVERIFY(runtimeDir_.isValid());
 }
 

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,15 +66,10 @@ private:
 
 void TestE2EScreens::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "Xephyr", "xdotool", "import", "xrandr"}) {
-        if (!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            continue;
-        const QString why = QStringLiteral("%1 is not installed (scripts/deps.sh installs it)")
-                                .arg(QString::fromLatin1(tool));
-        if (e2e::InCi())
-            QFAIL(qPrintable(why));
-        QSKIP(qPrintable(why));
-    }
+    const QString missing = e2e::MissingTool({"Xvfb", "Xephyr", "xdotool", "import", "xrandr"});
+    E2E_REQUIRE_TOOL(
+        missing.isEmpty(),
+        QStringLiteral("%1 is not installed (scripts/deps.sh installs it)").arg(missing));
     QVERIFY(runtimeDir_.isValid());
 }
 

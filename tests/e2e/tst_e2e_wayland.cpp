@@ -19,7 +19,6 @@
 
 #include <memory>
 
-
 #include "processes.h"
 #include "rfbclient.h"
 #include "screenshots.h"
@@ -367,10 +366,8 @@ void TestE2EWayland::fullScreenAndEscQuits()
     SHOT(s);
     QCOMPARE(s.size(), QSize(1280, 800));
     // No compositor black shows along the output's edges.
-    const QRect edges[] = {{0, 0, 1280, 1}, {0, 799, 1280, 1}, {0, 0, 1, 800}, {1279, 0, 1, 800}};
-    for (const QRect &edge : edges)
-        QVERIFY2(CountNear(s, edge, kBlack, 0) < edge.width() * edge.height() / 2,
-                 qPrintable(QStringLiteral("black along %1").arg(Describe(edge))));
+    const QString black = BlackEdge(s);
+    QVERIFY2(black.isEmpty(), qPrintable(black));
 
     QVERIFY(rfb_.Key(kEscape, true));
     QVERIFY(rfb_.Key(kEscape, false));

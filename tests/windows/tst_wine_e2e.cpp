@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <functional>
@@ -105,10 +104,8 @@ bool TestWineE2E::WaitFor(const std::function<bool()> &test, int timeoutMs)
 
 void TestWineE2E::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "xdotool", "import", "wine", "wineserver"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
-    }
+    const QString missing = MissingTool({"Xvfb", "xdotool", "import", "wine", "wineserver"});
+    E2E_REQUIRE_TOOL(missing.isEmpty(), QStringLiteral("%1 is not installed").arg(missing));
     const QString setup = qEnvironmentVariable("QUILLMERE_WINDOWS_SETUP");
     const QString prefix = qEnvironmentVariable("WINEPREFIX");
     if (setup.isEmpty() || prefix.isEmpty())
