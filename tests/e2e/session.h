@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <functional>
+#include <initializer_list>
 #include <pwd.h>
 #include <unistd.h>
 
