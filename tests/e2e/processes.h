@@ -62,6 +62,20 @@ inline QString StartServer(QProcess &server, const QString &program, const QStri
                                  : QString();
 }
 
+// Waits for a started p to end, killing it after timeoutMs; true when it exited with 0. Its
+// standard output goes to out when given.
+inline bool Finish(QProcess &p, int timeoutMs, QByteArray *out)
+{
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 // Runs a helper (xdotool, xrandr, xprop...) to completion; true when it exited with 0.
 inline bool Run(const QProcessEnvironment &env, const QString &program, const QStringList &args,
                 QByteArray *out = nullptr, int timeoutMs = 10000)
@@ -72,14 +86,7 @@ inline bool Run(const QProcessEnvironment &env, const QString &program, const QS
         p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return false;
-    }
-    if (out)
-        *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return Finish(p, timeoutMs, out);
 }
 
 // A screenshot of an X display's root window, through ImageMagick's import.

@@ -132,14 +132,7 @@ public:
         if (!out)
             p.setStandardOutputFile(QProcess::nullDevice());
         p.start();
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished(1000);
-            return false;
-        }
-        if (out)
-            *out = p.readAllStandardOutput();
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return Finish(p, timeoutMs, out);
     }
 
     // Starts a long-running helper as the session user, its output in the log directory; in

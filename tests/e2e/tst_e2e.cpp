@@ -185,14 +185,7 @@ bool TestE2E::Run(const QString &program, const QStringList &args, QByteArray *o
     if (!out)
         p.setStandardOutputFile(QProcess::nullDevice());
     p.start(program, args);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return false;
-    }
-    if (out)
-        *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return Finish(p, 10000, out);
 }
 
 QImage TestE2E::Shot()

@@ -172,12 +172,7 @@ bool TestE2EA11y::Xdo(const QStringList &args)
     QProcess p;
     p.setProcessEnvironment(env_);
     p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return false;
-    }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return Finish(p, 10000, nullptr);
 }
 
 void TestE2EA11y::PrintTree(const char *when)
