@@ -301,13 +301,18 @@ void TestE2E::windowAndStatusStrip()
 {
     QVERIFY(StartProgram(false));
 
-    // Shots through the first second and a half catch the blink; each takes ~0.1 s, so
-    // their phases spread over the 0.2 s blink period.
+    // Shots through the first second and a half catch the blink. Each takes about 0.1 s, half
+    // the 0.2 s blink period, so back-to-back shots can land in the same phase every time and
+    // miss the silver half; a pause that cycles through a third of the period spreads them.
     QList<QImage> early;
-    while (sinceStart_.elapsed() < 1600) {
+    QStringList taken; // when each shot of the window was taken, for a failure's message
+    for (int n = 0; sinceStart_.elapsed() < 1600; ++n) {
         QImage s = Shot();
-        if (!s.isNull() && s.pixel(640, 400) != kBlack)
+        if (!s.isNull() && s.pixel(640, 400) != kBlack) {
             early << s;
+            taken << QString::number(sinceStart_.elapsed());
+        }
+        QTest::qWait(n % 3 * 35);
     }
     QVERIFY2(early.size() >= 3, "the window did not show within 1.6 s");
 
@@ -330,7 +335,9 @@ void TestE2E::windowAndStatusStrip()
         QVERIFY2(CountIf(s, textArea, IsDarkInk) >= 30, "no status text at start");
         silver += s.pixel(background) == kSilver ? 1 : 0;
     }
-    QVERIFY2(silver > 0, "the status strip never blinked silver");
+    QVERIFY2(silver > 0, qPrintable(QStringLiteral("the status strip never blinked silver in "
+                                                   "shots taken at %1 ms after the start")
+                                        .arg(taken.join(QLatin1String(", ")))));
     SaveShot(early.last(), QStringLiteral("start.png"));
 
     // Blinking ends within the first second; the text stays until about 5.1 s.
