@@ -9,9 +9,13 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #include "processes.h"
 #include "screenshots.h"
+#ifdef QUILLMERE_HAVE_XCB
+#include "xpixels.h"
+#endif
 
 namespace {
 using namespace e2e;
@@ -299,22 +303,38 @@ void TestE2E::StopProgram()
 
 void TestE2E::windowAndStatusStrip()
 {
+#ifndef QUILLMERE_HAVE_XCB
+    E2E_REQUIRE_TOOL(false, QStringLiteral("built without libxcb (libxcb1-dev); the start-up "
+                                           "test reads the blink's pixels through it"));
+#else
+    const XPixels pixels(env_.value(QStringLiteral("DISPLAY")));
+    QVERIFY2(pixels.IsOpen(), "cannot reach the test's X server");
     QVERIFY(StartProgram(false));
 
-    // Shots through the first second and a half catch the blink. Each takes about 0.1 s, half
-    // the 0.2 s blink period, so back-to-back shots can land in the same phase every time and
-    // miss the silver half; a pause that cycles through a third of the period spreads them.
-    QList<QImage> early;
-    QStringList taken; // when each shot of the window was taken, for a failure's message
-    for (int n = 0; sinceStart_.elapsed() < 1600; ++n) {
-        QImage s = Shot();
-        if (!s.isNull() && s.pixel(640, 400) != kBlack) {
-            early << s;
-            taken << QString::number(sinceStart_.elapsed());
+    // The blink shows silver for 0.1 s at a time over the first second, shorter than a
+    // screenshot takes: the strip's background is read pixel by pixel, every few ms. One
+    // screenshot, as soon as the window shows, looks for the text.
+    const QRect textArea(0, kStrip.top(), 200, kStrip.height());
+    const QPoint background(1200, kStrip.center().y());
+    QImage start;
+    int silver = 0;
+    while (sinceStart_.elapsed() < 1600) {
+        const std::optional<QRgb> middle = pixels.Pixel({640, 400});
+        const std::optional<QRgb> strip = pixels.Pixel(background);
+        QVERIFY2(middle && strip, "reading a pixel from the X server failed");
+        if (*middle != kBlack) {
+            silver += *strip == kSilver ? 1 : 0;
+            if (start.isNull()) {
+                start = Shot();
+                QVERIFY2(!start.isNull(), "screenshot failed");
+            }
         }
-        QTest::qWait(n % 3 * 35);
+        QTest::qWait(5);
     }
-    QVERIFY2(early.size() >= 3, "the window did not show within 1.6 s");
+    QVERIFY2(!start.isNull(), "the window did not show within 1.6 s");
+    QVERIFY2(CountIf(start, textArea, IsDarkInk) >= 30, "no status text at start");
+    QVERIFY2(silver > 0, "the status strip never blinked silver");
+    SaveShot(start, QStringLiteral("start.png"));
 
     QByteArray out;
     QVERIFY(
@@ -327,19 +347,6 @@ void TestE2E::windowAndStatusStrip()
     QVERIFY2(out.contains("Geometry: 1280x800"), out.constData());
     QVERIFY2(out.contains("Form1 \xE2\x80\x94 Quillmere"), out.constData());
 
-    // The start text sits at the strip's left; the silver blink shows in its background.
-    const QRect textArea(0, kStrip.top(), 200, kStrip.height());
-    const QPoint background(1200, kStrip.center().y());
-    int silver = 0;
-    for (const QImage &s : early) {
-        QVERIFY2(CountIf(s, textArea, IsDarkInk) >= 30, "no status text at start");
-        silver += s.pixel(background) == kSilver ? 1 : 0;
-    }
-    QVERIFY2(silver > 0, qPrintable(QStringLiteral("the status strip never blinked silver in "
-                                                   "shots taken at %1 ms after the start")
-                                        .arg(taken.join(QLatin1String(", ")))));
-    SaveShot(early.last(), QStringLiteral("start.png"));
-
     // Blinking ends within the first second; the text stays until about 5.1 s.
     SHOT(steady);
     QCOMPARE(steady.pixel(background), kBtnFace);
@@ -350,6 +357,7 @@ void TestE2E::windowAndStatusStrip()
     QCOMPARE(CountNear(cleared, kStrip, kBtnFace, 0), kStrip.width() * kStrip.height());
     // Only the strip changed.
     QCOMPARE(Differences(steady, cleared, kViewport), 0);
+#endif
 }
 
 void TestE2E::escQuits()
