@@ -1,6 +1,8 @@
 // Checks the built-in pictures as the program embeds them, and that the
-// committed files are exactly what tools/drawpictures produces.
+// committed files are what tools/drawpictures produces: the same files in the same stored
+// format with the same pixels, within the rounding that differs from one processor to another.
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -129,6 +133,85 @@ double meanDifferenceFromHalved(const QImage &oneX, const QImage &twoX)
     return double(total) / (4.0 * small.width() * small.height());
 }
 
+// How far a redrawn picture may stray from the committed one. Qt's raster engine and its
+// image conversions take different code paths on different processors (AVX-512 and FMA among
+// them), and those round the colour of half-transparent edge pixels differently: one or two
+// steps of 255 were measured. Opaque and fully transparent pixels come out the same
+// everywhere, so they must match exactly; anything larger is a real change to the artwork.
+constexpr int kEdgeRounding = 2;
+
+bool IsEdge(QRgb p)
+{
+    return qAlpha(p) > 0 && qAlpha(p) < 255;
+}
+
+// Empty when the two PNG files hold the same picture within kEdgeRounding; otherwise the
+// first place they part, with both values, for the failure message.
+QString PictureDifference(const QByteArray &fresh, const QByteArray &stored)
+{
+    const PngHeader a = readPngHeader(fresh);
+    const PngHeader b = readPngHeader(stored);
+    if (!a.valid || !b.valid)
+        return QStringLiteral("not a PNG file starting with IHDR");
+    if (a.size != b.size || a.bitDepth != b.bitDepth || a.colourType != b.colourType
+        || a.interlace != b.interlace) {
+        return QStringLiteral("stored format %1x%2, depth %3, colour type %4, interlace %5 "
+                              "where the committed file has %6x%7, depth %8, colour type %9, "
+                              "interlace %10")
+            .arg(a.size.width())
+            .arg(a.size.height())
+            .arg(a.bitDepth)
+            .arg(a.colourType)
+            .arg(a.interlace)
+            .arg(b.size.width())
+            .arg(b.size.height())
+            .arg(b.bitDepth)
+            .arg(b.colourType)
+            .arg(b.interlace);
+    }
+    // Straight (not premultiplied) ARGB: the values as the file stores them.
+    const QImage x = QImage::fromData(fresh, "PNG").convertToFormat(QImage::Format_ARGB32);
+    const QImage y = QImage::fromData(stored, "PNG").convertToFormat(QImage::Format_ARGB32);
+    if (x.isNull() || y.isNull() || x.size() != y.size())
+        return QStringLiteral("does not decode to a picture of the stated size");
+    const auto rgba = [](QRgb p) {
+        return QStringLiteral("(%1,%2,%3,%4)")
+            .arg(qRed(p))
+            .arg(qGreen(p))
+            .arg(qBlue(p))
+            .arg(qAlpha(p));
+    };
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row);
+            const QRgb q = y.pixel(column, row);
+            const int allowed = IsEdge(p) && IsEdge(q) ? kEdgeRounding : 0;
+            const int worst = std::max({std::abs(qRed(p) - qRed(q)),
+                                        std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q)),
+                                        std::abs(qAlpha(p) - qAlpha(q))});
+            if (worst > allowed) {
+                return QStringLiteral("pixel (%1, %2) is %3 where the committed file has %4 "
+                                      "(%5 of 255 allowed there)")
+                    .arg(column)
+                    .arg(row)
+                    .arg(rgba(p), rgba(q))
+                    .arg(allowed);
+            }
+        }
+    }
+    return {};
+}
+
+QByteArray EncodePng(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace
 
 class TestPictures : public QObject {
@@ -142,6 +225,8 @@ private slots:
     void keyPixels_data();
     void keyPixels();
     void regeneratesCommittedFiles();
+    void comparisonCatchesRealChanges_data();
+    void comparisonCatchesRealChanges();
     void rejectsBadUsage_data();
     void rejectsBadUsage();
 };
@@ -417,12 +502,91 @@ void TestPictures::regeneratesCommittedFiles()
         const QByteArray fresh = readAll(QDir(outDir.path()).filePath(file));
         const QByteArray stored = readAll(committed.filePath(file));
         QVERIFY2(!stored.isEmpty(), qPrintable(file + QStringLiteral(" is not committed")));
-        QVERIFY2(
-            fresh == stored,
-            qPrintable(file
-                       + QStringLiteral(" differs from the committed file; "
-                                        "rebuild the 'pictures' target and commit the result")));
+        const QString difference = PictureDifference(fresh, stored);
+        QVERIFY2(difference.isEmpty(),
+                 qPrintable(file + QStringLiteral(": ") + difference
+                            + QStringLiteral("; if the artwork changed on purpose, build the "
+                                             "'pictures' target and commit the result")));
     }
+}
+
+// The regeneration check must forgive only rounding: each row alters a committed picture
+// the way a real change or a processor's rounding would, and says whether it must pass.
+using Alteration = std::function<void(QImage &)>;
+Q_DECLARE_METATYPE(Alteration)
+
+void TestPictures::comparisonCatchesRealChanges_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Alteration>("alter");
+    QTest::addColumn<bool>("passes");
+
+    const auto everyEdgePixel = [](int dr, int dg, int db, int da) {
+        return Alteration([=](QImage &image) {
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    if (IsEdge(p)) {
+                        image.setPixel(x, y,
+                                       qRgba(std::clamp(qRed(p) + dr, 0, 255),
+                                             std::clamp(qGreen(p) + dg, 0, 255),
+                                             std::clamp(qBlue(p) + db, 0, 255),
+                                             std::clamp(qAlpha(p) + da, 1, 254)));
+                    }
+                }
+            }
+        });
+    };
+    const QString glow = QStringLiteral("class-glow-blue.png");
+    const QString large = QStringLiteral("class-large@2x.png");
+
+    QTest::newRow("unchanged") << glow << Alteration([](QImage &) {}) << true;
+    // What a processor with other SIMD paths was measured to give, and the most allowed.
+    QTest::newRow("edge colour one step off") << glow << everyEdgePixel(-1, -1, 0, 0) << true;
+    QTest::newRow("edge colour and alpha two steps off")
+        << large << everyEdgePixel(2, -2, 2, -2) << true;
+    QTest::newRow("edge colour three steps off") << glow << everyEdgePixel(0, 0, 3, 0) << false;
+    QTest::newRow("one opaque pixel one step off") << glow << Alteration([](QImage &image) {
+        const QRgb p = image.pixel(32, 25); // the white interior
+        image.setPixel(32, 25, qRgba(qRed(p) - 1, qGreen(p), qBlue(p), 255));
+    }) << false;
+    QTest::newRow("a transparent pixel shows") << large << Alteration([](QImage &image) {
+        image.setPixel(600, 40, qRgba(0, 0, 0, 1)); // above the tabs, clear
+    }) << false;
+    QTest::newRow("outline moved one pixel right") << glow << Alteration([](QImage &image) {
+        const QImage before = image.copy();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 1; x < image.width(); ++x)
+                image.setPixel(x, y, before.pixel(x - 1, y));
+    }) << false;
+    QTest::newRow("wrong colour") << large << Alteration([](QImage &image) {
+        // The green tab's fill as a grey of the same lightness.
+        for (int y = 130; y < 150; ++y)
+            for (int x = 30; x < 50; ++x)
+                image.setPixel(x, y, qRgba(240, 240, 240, 255));
+    }) << false;
+    QTest::newRow("alpha lost") << glow << Alteration([](QImage &image) {
+        image = image.convertToFormat(QImage::Format_RGB32);
+    }) << false;
+    QTest::newRow("size changed") << glow << Alteration([](QImage &image) {
+        image = image.copy(0, 0, image.width() - 1, image.height());
+    }) << false;
+}
+
+void TestPictures::comparisonCatchesRealChanges()
+{
+    QFETCH(QString, file);
+    QFETCH(Alteration, alter);
+    QFETCH(bool, passes);
+
+    const QByteArray stored = readAll(QDir(QStringLiteral(PICTURES_SOURCE_DIR)).filePath(file));
+    QVERIFY(!stored.isEmpty());
+    QImage image = QImage::fromData(stored, "PNG");
+    QVERIFY(!image.isNull());
+    alter(image);
+    const QString difference = PictureDifference(EncodePng(image), stored);
+    QVERIFY2(difference.isEmpty() == passes,
+             qPrintable(passes ? difference : QStringLiteral("an altered picture passed")));
 }
 
 void TestPictures::rejectsBadUsage_data()
