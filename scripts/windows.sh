@@ -56,9 +56,10 @@ for f in $(find "$stage" -name '*.dll' -o -name '*.exe'); do
   done
 done
 
-# The licence texts of all that is bundled; the installer's licence page shows COPYING.txt.
+# The licence texts of all that is bundled; the installer's licence page shows COPYING.txt: the
+# notice and the GPL, one line per paragraph so the page wraps them at its own width.
 lic="$stage/licenses"
-{ cat packaging/windows/notice.txt; echo; echo; cat /usr/share/common-licenses/GPL-3; } >"$lic/COPYING.txt"
+{ cat packaging/windows/notice.txt; echo; awk -f packaging/windows/reflow.awk /usr/share/common-licenses/GPL-3; } >"$lic/COPYING.txt"
 cp LICENSE "$lic/Quillmere-MIT.txt"
 cp /usr/share/common-licenses/GPL-3 "$lic/GPL-3.0.txt"
 cp /usr/share/common-licenses/LGPL-3 "$lic/LGPL-3.0.txt"
