@@ -25,6 +25,7 @@ VIAddVersionKey "ProductName" "${APP}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "${APP} installer"
+BrandingText "${APP} ${VERSION}"
 VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Quillmere developers"
 
 !define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"

@@ -1,12 +1,15 @@
-// Lists what a window of another program shows, for the Wine end-to-end test, which cannot see
-// inside a Wine window from X: Wine draws a window's controls into one X window.
-//   wincontrols.exe TITLE
+// Shows the Wine end-to-end test what it cannot see from X: Wine draws a window's controls into
+// one X window, and a program's version resource is inside the program.
+//   wininspect.exe TITLE
 // For every visible top-level window whose title starts with TITLE, one line
 //   window<TAB>title<TAB>left<TAB>top<TAB>width<TAB>height
 // then one line per visible control in it
 //   control<TAB>class<TAB>text<TAB>left<TAB>top<TAB>width<TAB>height<TAB>enabled<TAB>checked
-// in screen coordinates, UTF-8, with the text's line breaks written as \n. Exits 1 when no
-// window matches.
+// in screen coordinates, UTF-8, with the text's backslashes written as \\ and its line breaks
+// as \n. Exits 1 when no window matches.
+//   wininspect.exe --version FILE
+// One line per value of FILE's version resource: name<TAB>value, the fixed part's file version
+// as FixedFileVersion. Exits 1 when FILE has none.
 #include <windows.h>
 
 #include <cstdio>
@@ -27,7 +30,9 @@ std::string Utf8(const std::wstring &w)
     for (char c : s) {
         if (c == '\r')
             continue;
-        if (c == '\n')
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
             out += "\\n";
         else
             out += (c == '\t') ? ' ' : c;
@@ -98,12 +103,44 @@ BOOL CALLBACK TopLevel(HWND w, LPARAM param)
     return TRUE;
 }
 
+int PrintVersion(const wchar_t *file)
+{
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file, &handle);
+    if (size == 0)
+        return 1;
+    std::vector<char> data(size);
+    if (!GetFileVersionInfoW(file, 0, size, data.data()))
+        return 1;
+    void *value = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW(data.data(), L"\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
+        const auto *fixed = static_cast<const VS_FIXEDFILEINFO *>(value);
+        std::printf("FixedFileVersion\t%u.%u.%u.%u\n", HIWORD(fixed->dwFileVersionMS),
+                    LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
+                    LOWORD(fixed->dwFileVersionLS));
+    }
+    for (const wchar_t *name : {L"ProductName", L"ProductVersion", L"FileVersion",
+                                L"FileDescription", L"LegalCopyright", L"CompanyName"}) {
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (VerQueryValueW(data.data(), path.c_str(), &value, &length) && length > 0)
+            std::printf("%s\t%s\n", Utf8(name).c_str(),
+                        Utf8(static_cast<const wchar_t *>(value)).c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
+    if (argc == 3 && std::wstring(argv[1]) == L"--version") {
+        const int rc = PrintVersion(argv[2]);
+        std::fflush(stdout);
+        return rc;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: wincontrols TITLE\n");
+        std::fprintf(stderr, "usage: wininspect TITLE | wininspect --version FILE\n");
         return 2;
     }
     Search search{argv[1]};
