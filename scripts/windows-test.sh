@@ -60,6 +60,7 @@ t3=$(date +%s)
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)"
 log="$work/e2e.log"
 QUILLMERE_WINDOWS_SETUP="$repo/build/windows/quillmere-$version-setup.exe" \
+QUILLMERE_WINDOWS_INSPECT="$repo/build/windows/tests/windows/wininspect.exe" \
   build/default/tests/windows/tst_wine_e2e 2>&1 | tee "$log" || status=1
 grep -q '^FAIL!\|^QFATAL' "$log" && status=1
 # A skip means the installer was not tested: that is not a pass where everything is installed.
