@@ -31,6 +31,8 @@ using namespace e2e;
 
 const QString kUninstallKey =
     QStringLiteral("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmere");
+// Wine names a window's X class after its program; the installer's would match "quillmere" too.
+const QString kProgramClass = QStringLiteral("^quillmere\\.exe$");
 const QString kInstalledProgram = QStringLiteral("C:\\Program Files\\Quillmere\\quillmere.exe");
 
 // A control of a Wine window, as the helper reports it; texts without their & marks.
@@ -371,6 +373,8 @@ void TestWineE2E::installsSilently()
 
 void TestWineE2E::StartProgram()
 {
+    if (app_)
+        Stop(*app_);
     app_ = std::make_unique<QProcess>();
     DieWithParent(*app_);
     app_->setProcessEnvironment(env_);
@@ -389,7 +393,7 @@ QString TestWineE2E::ProgramTitle()
     QByteArray out;
     if (!Run(QStringLiteral("xdotool"),
              {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-              QStringLiteral("quillmere"), QStringLiteral("getwindowname"), QStringLiteral("%@")},
+              kProgramClass, QStringLiteral("getwindowname"), QStringLiteral("%@")},
              &out))
         return {};
     return QString::fromUtf8(out).trimmed();
@@ -402,13 +406,11 @@ void TestWineE2E::coversTheScreen()
     StartProgram();
     if (QTest::currentTestFailed())
         return;
-    // What the task bar and Alt+Tab show.
-    QCOMPARE(ProgramTitle(), QStringLiteral("Quillmere"));
 
     QByteArray out;
     QVERIFY(Run(QStringLiteral("xdotool"),
                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--class"), QStringLiteral("quillmere"),
+                 QStringLiteral("--class"), kProgramClass,
                  QStringLiteral("getwindowgeometry"), QStringLiteral("%@")},
                 &out));
     QVERIFY2(out.contains("Position: 0,0") && out.contains("Geometry: 1280x800"), out.constData());
@@ -421,6 +423,8 @@ void TestWineE2E::coversTheScreen()
              "no minimap in the bottom-right corner");
     QVERIFY(BoundingBox(s, kMiniMapClient, IsMarkerTint).isValid());
     QCOMPARE(s.pixel(640, 400), kWorkspaceBg);
+    // What the task bar and Alt+Tab show.
+    QCOMPARE(ProgramTitle(), QStringLiteral("Quillmere"));
 }
 
 void TestWineE2E::rightColumnPans()
@@ -511,6 +515,10 @@ void TestWineE2E::WalkPages(const QString &title, const QList<Page> &pages)
                      },
                      120000),
                  qPrintable(QStringLiteral("no %1 page (\"%2\")").arg(page.name, page.heading)));
+        // The page sets its controls' states after it shows them.
+        Settle();
+        w = Window(title);
+        QVERIFY(w);
         QCOMPARE(w->title, QLatin1String(page.title));
         for (const QString &name : page.controls) {
             const Control *c = name.startsWith(u'[') ? w->FindClass(name.mid(1, name.size() - 2))
@@ -534,7 +542,6 @@ void TestWineE2E::WalkPages(const QString &title, const QList<Page> &pages)
                                               : QString(c.text).replace(u'\n', u' '));
         qInfo("page %d, %s, window \"%s\": %s", number, page.name, qPrintable(w->title),
               qPrintable(seen.join(QStringLiteral("; "))));
-        Settle();
         if (!shots.isEmpty())
             Shot().copy(w->rect).save(QDir(shots).filePath(
                 QStringLiteral("%1-%2-%3.png")
@@ -685,7 +692,6 @@ void TestWineE2E::highDpi()
     StartProgram();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(ProgramTitle(), QStringLiteral("Quillmere"));
     const QImage start = settled();
     QCOMPARE(BlackEdge(start), QString());
 
