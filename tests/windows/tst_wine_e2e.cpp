@@ -83,8 +83,9 @@ QString Unescape(const QString &text)
 std::optional<WinWindow> ParseWindow(const QByteArray &out)
 {
     std::optional<WinWindow> window;
+    // A console program's lines end in \r\n under Wine as on Windows.
     for (const QByteArray &line : out.split('\n')) {
-        const QStringList f = QString::fromUtf8(line).split(u'\t');
+        const QStringList f = QString::fromUtf8(line.trimmed()).split(u'\t');
         const auto rect = [&f](int i) {
             return QRect(f[i].toInt(), f[i + 1].toInt(), f[i + 2].toInt(), f[i + 3].toInt());
         };
