@@ -2,7 +2,9 @@
 # Tests the Windows build under Wine, on an Xvfb of its own and in one fresh Wine prefix:
 # the unit tests cross-built and run under wine on the offscreen platform (ctest, preset
 # windows), then the installer end to end (tests/windows/tst_wine_e2e: silent install, the
-# installed program full screen, edge pan, minimap jump, Esc, uninstall).
+# installed program full screen, edge pan, minimap jump, Esc, uninstall; then the installer's
+# pages clicked through up to "Run Quillmere", the program at 144 and 192 DPI, the uninstaller's
+# pages). QUILLMERE_SCREENSHOT_DIR=DIR keeps a screenshot of each installer page there.
 # Builds what it needs: the SDK, the program and the installer (scripts/windows.sh), the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."

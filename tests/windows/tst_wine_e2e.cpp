@@ -94,8 +94,8 @@ std::optional<WinWindow> ParseWindow(const QByteArray &out)
                 break;
             window = WinWindow{f[1].trimmed(), rect(2), {}};
         } else if (f.size() == 9 && f[0] == QLatin1String("control") && window) {
-            window->controls.append(
-                {f[1], Unescape(f[2]), rect(3), f[7] == QLatin1String("1"), f[8] == QLatin1String("1")});
+            window->controls.append({f[1], Unescape(f[2]), rect(3), f[7] == QLatin1String("1"),
+                                     f[8] == QLatin1String("1")});
         }
     }
     return window;
@@ -126,9 +126,9 @@ QString LicenceReadsWell(const WinWindow &w)
         return QStringLiteral("the licence text is not the notice and the GPL");
     const QRegularExpressionMatch midSentence =
         QRegularExpression(QStringLiteral("[^\\n]{0,40}\\n[a-z]{2}[^\\n]{0,20}")).match(text->text);
-    return midSentence.hasMatch()
-               ? QStringLiteral("a line break inside a sentence: \"%1\"").arg(midSentence.captured())
-               : QString();
+    return midSentence.hasMatch() ? QStringLiteral("a line break inside a sentence: \"%1\"")
+                                        .arg(midSentence.captured())
+                                  : QString();
 }
 
 QString RunIsChecked(const WinWindow &w)
@@ -409,11 +409,11 @@ void TestWineE2E::coversTheScreen()
         return;
 
     QByteArray out;
-    QVERIFY(Run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--class"), kProgramClass,
-                 QStringLiteral("getwindowgeometry"), QStringLiteral("%@")},
-                &out));
+    QVERIFY(
+        Run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+             kProgramClass, QStringLiteral("getwindowgeometry"), QStringLiteral("%@")},
+            &out));
     QVERIFY2(out.contains("Position: 0,0") && out.contains("Geometry: 1280x800"), out.constData());
 
     // Laid out as on Linux: the minimap panel in the bottom-right corner, the workspace around.
@@ -522,25 +522,28 @@ void TestWineE2E::WalkPages(const QString &title, const QList<Page> &pages)
         QVERIFY(w);
         QCOMPARE(w->title, QLatin1String(page.title));
         for (const QString &name : page.controls) {
-            const Control *c = name.startsWith(u'[') ? w->FindClass(name.mid(1, name.size() - 2))
-                                                     : w->Find(name);
+            const Control *c =
+                name.startsWith(u'[') ? w->FindClass(name.mid(1, name.size() - 2)) : w->Find(name);
             QVERIFY2(c, qPrintable(QStringLiteral("the %1 page shows no %2").arg(page.name, name)));
         }
         if (page.check) {
             const QString wrong = page.check(*w);
-            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 page: %2").arg(page.name, wrong)));
+            QVERIFY2(wrong.isEmpty(),
+                     qPrintable(QStringLiteral("%1 page: %2").arg(page.name, wrong)));
         }
         const Control *button = w->Find(QLatin1String(page.press));
         QVERIFY2(button && button->enabled,
-                 qPrintable(QStringLiteral("the %1 page has no %2 to click").arg(page.name, page.press)));
+                 qPrintable(
+                     QStringLiteral("the %1 page has no %2 to click").arg(page.name, page.press)));
 
         // For the record: what the page shows.
         QStringList seen;
         for (const Control &c : std::as_const(w->controls))
             if (!c.text.trimmed().isEmpty())
-                seen << QStringLiteral("%1 \"%2\"").arg(
-                    c.cls, c.text.size() > 60 ? c.text.left(57).replace(u'\n', u' ') + QStringLiteral("...")
-                                              : QString(c.text).replace(u'\n', u' '));
+                seen << QStringLiteral("%1 \"%2\"")
+                            .arg(c.cls, c.text.size() > 60 ? c.text.left(57).replace(u'\n', u' ')
+                                                                 + QStringLiteral("...")
+                                                           : QString(c.text).replace(u'\n', u' '));
         qInfo("page %d, %s, window \"%s\": %s", number, page.name, qPrintable(w->title),
               qPrintable(seen.join(QStringLiteral("; "))));
         if (!shots.isEmpty())
@@ -562,24 +565,36 @@ void TestWineE2E::installerPages()
     wizard_->start(QStringLiteral("wine"), {qEnvironmentVariable("QUILLMERE_WINDOWS_SETUP")});
     QVERIFY(wizard_->waitForStarted(10000));
     const QString title = QStringLiteral("Quillmere Setup");
-    WalkPages(title,
-              {{"Welcome", "Quillmere Setup", "Welcome to Quillmere Setup",
-                {QStringLiteral("Next >"), QStringLiteral("Cancel")}, "Next >"},
-               {"Licence", "Quillmere Setup", "License Agreement",
-                {QStringLiteral("< Back"), QStringLiteral("I Agree"), QStringLiteral("Cancel"),
-                 QStringLiteral("[RichEdit20W]")},
-                "I Agree", LicenceReadsWell},
-               {"Directory", "Quillmere Setup", "Choose Install Location",
-                {QStringLiteral("C:\\Program Files\\Quillmere"), QStringLiteral("Browse..."),
-                 QStringLiteral("< Back"), QStringLiteral("Install")},
-                "Install"},
-               {"Install", "Quillmere Setup", "Installation Complete",
-                {QStringLiteral("Completed"), QStringLiteral("Show details"),
-                 QStringLiteral("[msctls_progress32]")},
-                "Next >"},
-               {"Finish", "Quillmere Setup", "Completing Quillmere Setup",
-                {QStringLiteral("Run Quillmere"), QStringLiteral("Finish")}, "Finish",
-                RunIsChecked}});
+    WalkPages(title, {{"Welcome",
+                       "Quillmere Setup",
+                       "Welcome to Quillmere Setup",
+                       {QStringLiteral("Next >"), QStringLiteral("Cancel")},
+                       "Next >"},
+                      {"Licence",
+                       "Quillmere Setup",
+                       "License Agreement",
+                       {QStringLiteral("< Back"), QStringLiteral("I Agree"),
+                        QStringLiteral("Cancel"), QStringLiteral("[RichEdit20W]")},
+                       "I Agree",
+                       LicenceReadsWell},
+                      {"Directory",
+                       "Quillmere Setup",
+                       "Choose Install Location",
+                       {QStringLiteral("C:\\Program Files\\Quillmere"), QStringLiteral("Browse..."),
+                        QStringLiteral("< Back"), QStringLiteral("Install")},
+                       "Install"},
+                      {"Install",
+                       "Quillmere Setup",
+                       "Installation Complete",
+                       {QStringLiteral("Completed"), QStringLiteral("Show details"),
+                        QStringLiteral("[msctls_progress32]")},
+                       "Next >"},
+                      {"Finish",
+                       "Quillmere Setup",
+                       "Completing Quillmere Setup",
+                       {QStringLiteral("Run Quillmere"), QStringLiteral("Finish")},
+                       "Finish",
+                       RunIsChecked}});
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(wizard_->waitForFinished(60000), "the installer did not end on Finish");
@@ -637,7 +652,8 @@ void TestWineE2E::uninstallKeyDescribesTheProgram()
 {
     QCOMPARE(RegistryValue(QStringLiteral("DisplayName")), QStringLiteral("Quillmere"));
     QCOMPARE(RegistryValue(QStringLiteral("DisplayVersion")), version_);
-    QCOMPARE(RegistryValue(QStringLiteral("Publisher")), QStringLiteral("The Quillmere developers"));
+    QCOMPARE(RegistryValue(QStringLiteral("Publisher")),
+             QStringLiteral("The Quillmere developers"));
     // Settings, Apps shows this size; it is what the files take, in KB.
     bool ok = false;
     const qint64 estimated = RegistryValue(QStringLiteral("EstimatedSize")).toLongLong(&ok, 0);
@@ -647,7 +663,8 @@ void TestWineE2E::uninstallKeyDescribesTheProgram()
     while (it.hasNext())
         bytes += QFileInfo(it.next()).size();
     qInfo("EstimatedSize %lld KB, the files %lld KB", estimated, bytes / 1024);
-    QVERIFY2(qAbs(estimated - bytes / 1024) <= bytes / 1024 / 20, "EstimatedSize is off by over 5 %");
+    QVERIFY2(qAbs(estimated - bytes / 1024) <= bytes / 1024 / 20,
+             "EstimatedSize is off by over 5 %");
 }
 
 bool TestWineE2E::SetDpi(int dpi)
@@ -763,14 +780,22 @@ void TestWineE2E::uninstallerPages()
                    {QStringLiteral("C:\\Program Files\\Quillmere\\uninstall.exe")});
     QVERIFY(wizard_->waitForStarted(10000));
     WalkPages(QStringLiteral("Quillmere Uninstall"),
-              {{"Confirm", "Quillmere Uninstall", "Uninstall Quillmere",
+              {{"Confirm",
+                "Quillmere Uninstall",
+                "Uninstall Quillmere",
                 {QStringLiteral("C:\\Program Files\\Quillmere\\"), QStringLiteral("Uninstall"),
                  QStringLiteral("Cancel")},
                 "Uninstall"},
-               {"Uninstall", "Quillmere Uninstall", "Uninstallation Complete",
-                {QStringLiteral("Completed"), QStringLiteral("Show details")}, "Next >"},
-               {"Finish", "Quillmere Uninstall", "Completing Quillmere Uninstall",
-                {QStringLiteral("Finish")}, "Finish"}});
+               {"Uninstall",
+                "Quillmere Uninstall",
+                "Uninstallation Complete",
+                {QStringLiteral("Completed"), QStringLiteral("Show details")},
+                "Next >"},
+               {"Finish",
+                "Quillmere Uninstall",
+                "Completing Quillmere Uninstall",
+                {QStringLiteral("Finish")},
+                "Finish"}});
     if (QTest::currentTestFailed())
         return;
     CheckNothingLeft();
