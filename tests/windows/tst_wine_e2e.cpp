@@ -101,12 +101,11 @@ std::optional<WinWindow> ParseWindow(const QByteArray &out)
     return window;
 }
 
-// One page of a wizard: the window's title, the page's heading, the controls it must show (by
-// their texts; a class name in brackets stands for a control of that class) and the button the
-// user clicks to leave it.
+// One page of a wizard: the page's heading, the controls it must show (by their texts; a class
+// name in brackets stands for a control of that class) and the button the user clicks to leave
+// it.
 struct Page {
     const char *name;
-    const char *title;
     const char *heading;
     QStringList controls;
     const char *press;
@@ -168,6 +167,8 @@ struct DpiGeometry {
 bool Shifted(const QImage &before, const QImage &after, QPoint shift, const QRect &view,
              const QRect &skip)
 {
+    // Up to 40 pixels may differ: edges cut by the screen border are drawn a little differently,
+    // while a shift off by a step breaks the match along every drawn edge.
     constexpr int kMaxMismatch = 40;
     int content = 0;
     int mismatch = 0;
@@ -520,7 +521,7 @@ void TestWineE2E::WalkPages(const QString &title, const QList<Page> &pages)
         Settle();
         w = Window(title);
         QVERIFY(w);
-        QCOMPARE(w->title, QLatin1String(page.title));
+        QCOMPARE(w->title, title);
         for (const QString &name : page.controls) {
             const Control *c =
                 name.startsWith(u'[') ? w->FindClass(name.mid(1, name.size() - 2)) : w->Find(name);
@@ -566,31 +567,26 @@ void TestWineE2E::installerPages()
     QVERIFY(wizard_->waitForStarted(10000));
     const QString title = QStringLiteral("Quillmere Setup");
     WalkPages(title, {{"Welcome",
-                       "Quillmere Setup",
                        "Welcome to Quillmere Setup",
                        {QStringLiteral("Next >"), QStringLiteral("Cancel")},
                        "Next >"},
                       {"Licence",
-                       "Quillmere Setup",
                        "License Agreement",
                        {QStringLiteral("< Back"), QStringLiteral("I Agree"),
                         QStringLiteral("Cancel"), QStringLiteral("[RichEdit20W]")},
                        "I Agree",
                        LicenceReadsWell},
                       {"Directory",
-                       "Quillmere Setup",
                        "Choose Install Location",
                        {QStringLiteral("C:\\Program Files\\Quillmere"), QStringLiteral("Browse..."),
                         QStringLiteral("< Back"), QStringLiteral("Install")},
                        "Install"},
                       {"Install",
-                       "Quillmere Setup",
                        "Installation Complete",
                        {QStringLiteral("Completed"), QStringLiteral("Show details"),
                         QStringLiteral("[msctls_progress32]")},
                        "Next >"},
                       {"Finish",
-                       "Quillmere Setup",
                        "Completing Quillmere Setup",
                        {QStringLiteral("Run Quillmere"), QStringLiteral("Finish")},
                        "Finish",
@@ -781,21 +777,15 @@ void TestWineE2E::uninstallerPages()
     QVERIFY(wizard_->waitForStarted(10000));
     WalkPages(QStringLiteral("Quillmere Uninstall"),
               {{"Confirm",
-                "Quillmere Uninstall",
                 "Uninstall Quillmere",
                 {QStringLiteral("C:\\Program Files\\Quillmere\\"), QStringLiteral("Uninstall"),
                  QStringLiteral("Cancel")},
                 "Uninstall"},
                {"Uninstall",
-                "Quillmere Uninstall",
                 "Uninstallation Complete",
                 {QStringLiteral("Completed"), QStringLiteral("Show details")},
                 "Next >"},
-               {"Finish",
-                "Quillmere Uninstall",
-                "Completing Quillmere Uninstall",
-                {QStringLiteral("Finish")},
-                "Finish"}});
+               {"Finish", "Completing Quillmere Uninstall", {QStringLiteral("Finish")}, "Finish"}});
     if (QTest::currentTestFailed())
         return;
     CheckNothingLeft();
