@@ -25,8 +25,9 @@ VIAddVersionKey "ProductName" "${APP}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "${APP} installer"
-BrandingText "${APP} ${VERSION}"
 VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Quillmere developers"
+; The line above the buttons names the program, not the installer's maker.
+BrandingText "${APP} ${VERSION}"
 
 !define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
 !define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
