@@ -56,6 +56,9 @@ void TestHiDpi::screenShowsDetailedDrawing()
 void TestHiDpi::linesAreCrisp()
 {
     FormFixture f;
+    // The designed window: on the small offscreen screen the minimap, kept whole in the
+    // bottom-right corner, would lie over the line.
+    f.SetWindowSize({1216, 679});
     const QImage shot = f.form->grab().toImage();
     PointerDriver d(f);
     // Line1's bar: workspace row 204, two device rows of black and nothing half-grey around.

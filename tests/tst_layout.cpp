@@ -241,7 +241,9 @@ void TestLayout::captionsAndLines()
     QCOMPARE(f.form->Button1->text(), QStringLiteral("<Click here to simulate zoom in>"));
     QCOMPARE(f.form->Button2->text(), QStringLiteral("<Click here to simulate zoom out>"));
     QCOMPARE(f.form->pnlWorkspace->Caption(), QStringLiteral("Workspace"));
-    QCOMPARE(f.form->windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(f.form->Caption(), QStringLiteral("Form1"));
+    // What the task bar and window lists show is the application's title alone.
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("Quillmere"));
     QCOMPARE(f.form->mmoComments->Lines(),
              QStringList({"TIterator is an abstract base", "class for all types of iterators.",
                           "It defines the following abstract", "methods:", "  Next", "  Empty"}));

@@ -23,6 +23,7 @@ private slots:
     void groupLabelClickDoesNothing();
     void clickOnPanelFrameDoesNothing();
     void panningAfterJump();
+    void panelFollowsWindow_data();
     void panelFollowsWindow();
     void statusTimeline();
     void repostWithinFirstSecond();
@@ -84,24 +85,29 @@ void TestMinimapStatus::markerFromOffset()
 
 void TestMinimapStatus::clickJumps_data()
 {
+    QTest::addColumn<QSize>("window");
     QTest::addColumn<QPoint>("pointer"); // in the panel's client area
     QTest::addColumn<QPoint>("offset");
     QTest::addColumn<QPoint>("marker");
     QTest::newRow("on the marker (100, 80)")
-        << QPoint(100, 80) << QPoint(-212, -187) << QPoint(30, 28);
+        << kDesignedWindow << QPoint(100, 80) << QPoint(-212, -187) << QPoint(30, 28);
     QTest::newRow("near the corner (10, 10)")
-        << QPoint(10, 10) << QPoint(404, 264) << QPoint(-58, -40);
+        << kDesignedWindow << QPoint(10, 10) << QPoint(404, 264) << QPoint(-58, -40);
     QTest::newRow("on the picture (200, 120)")
-        << QPoint(200, 120) << QPoint(-897, -445) << QPoint(130, 68);
+        << kDesignedWindow << QPoint(200, 120) << QPoint(-897, -445) << QPoint(130, 68);
+    // The panel keeps its designed size on a narrow window, so the same formula holds.
+    QTest::newRow("narrow window, on the picture (200, 120)")
+        << QSize(853, 533) << QPoint(200, 120) << QPoint(-897, -445) << QPoint(130, 68);
 }
 
 void TestMinimapStatus::clickJumps()
 {
+    QFETCH(QSize, window);
     QFETCH(QPoint, pointer);
     QFETCH(QPoint, offset);
     QFETCH(QPoint, marker);
     FormFixture f;
-    f.SetWindowSize(kDesignedWindow);
+    f.SetWindowSize(window);
     PointerDriver d(f);
     d.MoveToWindow(PanelToWindow(f.form, pointer));
     d.Click();
@@ -189,15 +195,40 @@ void TestMinimapStatus::panningAfterJump()
     QCOMPARE(f.Offset(), QPoint(344, 204));
 }
 
+void TestMinimapStatus::panelFollowsWindow_data()
+{
+    QTest::addColumn<QList<QSize>>("windows"); // the sizes the window takes, in order
+    QTest::addColumn<QRect>("panel");
+    // The status strip takes the window's last 14 rows.
+    const auto bottomRight = [](QSize w) {
+        return QRect(w.width() - 284, w.height() - 14 - 176, 284, 176);
+    };
+    QTest::newRow("wide: stretched from 932 to the right side")
+        << QList<QSize>{{1600, 900}} << QRect(932, 886 - 176, 1600 - 932, 176);
+    QTest::newRow("the designed window")
+        << QList<QSize>{kDesignedWindow} << QRect(932, 489, 284, 176);
+    // 1920 x 1080 at ratio 2, 1280 x 800 at ratio 1.5 and at 2, in logical pixels: the panel
+    // keeps its designed size in the bottom-right corner instead of shrinking away.
+    for (const QSize narrow : {QSize(960, 540), QSize(853, 533), QSize(640, 400)}) {
+        QTest::addRow("narrow %dx%d", narrow.width(), narrow.height())
+            << QList<QSize>{narrow} << bottomRight(narrow);
+    }
+    QTest::newRow("narrow, then wide again")
+        << QList<QSize>{{640, 400}, {1600, 900}} << QRect(932, 886 - 176, 1600 - 932, 176);
+}
+
 void TestMinimapStatus::panelFollowsWindow()
 {
+    QFETCH(QList<QSize>, windows);
+    QFETCH(QRect, panel);
     FormFixture f;
-    f.SetWindowSize({1600, 900});
-    TPanel *panel = f.form->pnlMiniMap;
-    QCOMPARE(QRect(panel->Left(), panel->Top(), panel->Width(), panel->Height()),
-             QRect(932, 886 - 176, 1600 - 932, 176));
-    QCOMPARE(f.form->imgMinimap->geometry(), QRect(3, 3, 1600 - 932 - 6, 170));
+    for (const QSize size : windows)
+        f.SetWindowSize(size);
+    TPanel *p = f.form->pnlMiniMap;
+    QCOMPARE(QRect(p->Left(), p->Top(), p->Width(), p->Height()), panel);
+    QCOMPARE(f.form->imgMinimap->geometry(), QRect(3, 3, panel.width() - 6, 170));
     QCOMPARE(QPoint(f.form->Label13->Left(), f.form->Label13->Top()), QPoint(154, 18));
+    QVERIFY(p->isVisible());
 }
 
 void TestMinimapStatus::statusTimeline()

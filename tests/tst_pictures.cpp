@@ -140,10 +140,7 @@ double meanDifferenceFromHalved(const QImage &oneX, const QImage &twoX)
 // everywhere, so they must match exactly; anything larger is a real change to the artwork.
 constexpr int kEdgeRounding = 2;
 
-bool IsEdge(QRgb p)
-{
-    return qAlpha(p) > 0 && qAlpha(p) < 255;
-}
+bool IsEdge(QRgb p) { return qAlpha(p) > 0 && qAlpha(p) < 255; }
 
 // Empty when the two PNG files hold the same picture within kEdgeRounding; otherwise the
 // first place they part, with both values, for the failure message.
@@ -186,10 +183,9 @@ QString PictureDifference(const QByteArray &fresh, const QByteArray &stored)
             const QRgb p = x.pixel(column, row);
             const QRgb q = y.pixel(column, row);
             const int allowed = IsEdge(p) && IsEdge(q) ? kEdgeRounding : 0;
-            const int worst = std::max({std::abs(qRed(p) - qRed(q)),
-                                        std::abs(qGreen(p) - qGreen(q)),
-                                        std::abs(qBlue(p) - qBlue(q)),
-                                        std::abs(qAlpha(p) - qAlpha(q))});
+            const int worst =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
             if (worst > allowed) {
                 return QStringLiteral("pixel (%1, %2) is %3 where the committed file has %4 "
                                       "(%5 of 255 allowed there)")

@@ -141,6 +141,7 @@ void TControl::SetAnchors(TAnchors a)
             anchorBottom_ = pc->ClientHeight() - (Top() + Height());
         }
     }
+    anchoredBounds_ = QRect(Left(), Top(), Width(), Height());
 }
 
 void TControl::SetColor(TColor c) { color_ = c; }
@@ -171,18 +172,29 @@ void TControl::RealignChildren()
         } else if (c->Align() == alNone && (c->Anchors() & (akRight | akBottom))) {
             // Only right and bottom anchors follow the client area; a control held by its
             // top-left corner keeps its bounds, and its size is not asked for.
+            // A control stretched between opposite anchors follows both sides while the
+            // parent is at least its designed size; on a smaller parent it keeps its designed
+            // size against the right or bottom side instead of shrinking away (the minimap on
+            // a narrow screen stays whole, and so does the geometry its clicks are read by).
+            const QRect &designed = c->anchoredBounds_;
             int l = c->Left(), t = c->Top(), cw = c->Width(), ch = c->Height();
             if (c->Anchors() & akRight) {
-                if (c->Anchors() & akLeft)
-                    cw = width - c->anchorRight_ - l;
-                else
+                if (c->Anchors() & akLeft) {
+                    l = designed.left();
+                    cw = std::max(width - c->anchorRight_ - l, designed.width());
+                    l = std::min(l, width - c->anchorRight_ - cw);
+                } else {
                     l = width - c->anchorRight_ - cw;
+                }
             }
             if (c->Anchors() & akBottom) {
-                if (c->Anchors() & akTop)
-                    ch = ClientHeight() - c->anchorBottom_ - t;
-                else
+                if (c->Anchors() & akTop) {
+                    t = designed.top();
+                    ch = std::max(ClientHeight() - c->anchorBottom_ - t, designed.height());
+                    t = std::min(t, ClientHeight() - c->anchorBottom_ - ch);
+                } else {
                     t = ClientHeight() - c->anchorBottom_ - ch;
+                }
             }
             c->SetBounds(l, t, cw, ch);
         }

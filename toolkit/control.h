@@ -162,6 +162,9 @@ private:
     TAnchors anchors_ = akLeft | akTop;
     int anchorRight_ = 0;
     int anchorBottom_ = 0;
+    // The bounds the control had when its anchors were set: a control stretched between two
+    // opposite anchors never shrinks below this size.
+    QRect anchoredBounds_;
     TColor color_ = clNone;
     bool clickArmed_ = false;
     bool sizeDeferred_ = false;

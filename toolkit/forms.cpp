@@ -93,6 +93,18 @@ void TTimer::Update()
 
 // ---- TForm -------------------------------------------------------------------------------
 
+void TForm::SetCaption(const QString &c)
+{
+    caption_ = c;
+    ShowSystemTitle();
+}
+
+void TForm::ShowSystemTitle()
+{
+    const QString title = Application ? Application->Title() : QString();
+    setWindowTitle(title.isEmpty() ? caption_ : title);
+}
+
 TForm::TForm(QWidget *parent) : TWinControl(parent), tracker_(new TPointerTracker(this))
 {
     setFont(DefaultFont());
@@ -251,8 +263,15 @@ const std::map<QString, QStringList> &PaletteComponents() { return Palette(); }
 
 TApplication *Application = nullptr;
 
-QString TApplication::Title() const { return QGuiApplication::applicationDisplayName(); }
-void TApplication::SetTitle(const QString &t) { QGuiApplication::setApplicationDisplayName(t); }
+QString TApplication::Title() const { return title_; }
+
+void TApplication::SetTitle(const QString &t)
+{
+    title_ = t;
+    QGuiApplication::setApplicationDisplayName(t);
+    if (mainForm_)
+        mainForm_->ShowSystemTitle();
+}
 
 void TApplication::Initialize()
 {

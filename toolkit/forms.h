@@ -60,7 +60,12 @@ public:
     explicit TForm(QWidget *parent = nullptr);
     ~TForm() override;
 
-    void SetCaption(const QString &c) { setWindowTitle(c); }
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &c);
+    // The title the system shows for the running program (task bar, Alt+Tab, window lists):
+    // the application's title where one is set, else the form's caption. A borderless
+    // window never shows its caption itself, and Qt would otherwise show "caption - title".
+    void ShowSystemTitle();
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle b);
     TWindowState WindowState() const { return windowState_; }
@@ -82,6 +87,7 @@ private:
     void FitScreen(const QScreen *screen);
     // Follows the geometry of the screen the window is on now.
     void FollowScreen(QScreen *screen);
+    QString caption_;
     TBorderStyle borderStyle_ = bsSingle;
     TWindowState windowState_ = wsNormal;
     TPointerTracker *tracker_;
@@ -132,6 +138,7 @@ public:
 
 private:
     std::unique_ptr<TForm> mainForm_;
+    QString title_;
     bool terminated_ = false;
 };
 

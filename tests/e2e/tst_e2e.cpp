@@ -345,7 +345,8 @@ void TestE2E::windowAndStatusStrip()
             &out));
     QVERIFY2(out.contains("Position: 0,0"), out.constData());
     QVERIFY2(out.contains("Geometry: 1280x800"), out.constData());
-    QVERIFY2(out.contains("Form1 \xE2\x80\x94 Quillmere"), out.constData());
+    // The window lists show the application's title alone, not "Form1 - Quillmere".
+    QVERIFY2(out.split('\n').contains("Quillmere"), out.constData());
 
     // Blinking ends within the first second; the text stays until about 5.1 s.
     SHOT(steady);
