@@ -715,6 +715,8 @@ void TestWineE2E::highDpi()
              qPrintable(QStringLiteral("marker at %1 in the minimap %2")
                             .arg(Describe(marker), Describe(g.client))));
     QVERIFY(qAbs(marker.width() - g.Device(QRect(0, 0, 138, 102)).width()) <= g.Slack());
+    qInfo("marker at %s in the minimap's client area %s", qPrintable(Describe(marker)),
+          qPrintable(Describe(g.client)));
 
     // A click in the minimap centres the marker on it and moves the view.
     const QPoint click(140, 86);
@@ -725,6 +727,11 @@ void TestWineE2E::highDpi()
     QVERIFY2(near(moved.topLeft(), g.client.topLeft() + g.Device(click - QPoint(69, 51))),
              qPrintable(QStringLiteral("marker at %1 after the click").arg(Describe(moved))));
     QVERIFY(Differences(start, jumped, g.view, {panel}) > 0);
+    qInfo("after a click at %s: marker at %s, centred there would be at %s",
+          qPrintable(Describe(QRect(g.client.topLeft() + g.Device(click), QSize(1, 1)))),
+          qPrintable(Describe(moved)),
+          qPrintable(Describe(QRect(g.client.topLeft() + g.Device(click - QPoint(69, 51)),
+                                    g.Device(QRect(0, 0, 138, 102)).size()))));
     if (const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR"); !dir.isEmpty())
         jumped.save(QDir(dir).filePath(QStringLiteral("wine-%1dpi-jump.png").arg(dpi)));
 
