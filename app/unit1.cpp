@@ -63,3 +63,9 @@ void TForm1::FormKeyPress(TObject *, char &Key)
 }
 
 void TForm1::pnlWorkspaceClick(TObject *) {}
+
+void TForm1::FormActiveControlChange(TObject *Sender)
+{
+    if (auto *control = qobject_cast<QWidget *>(Sender))
+        ScrollIntoView(control);
+}

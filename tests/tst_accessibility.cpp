@@ -53,7 +53,9 @@ void TestAccessibility::namesInTheTree_data()
                                << "TIterator class";
     QTest::newRow("TCharIterator")
         << "Image6" << int(QAccessible::Graphic) << "TCharIterator class";
-    QTest::newRow("a diagram box") << "Image30" << int(QAccessible::Graphic) << "Class";
+    QTest::newRow("a diagram box") << "Image30" << int(QAccessible::Graphic) << "AI group, class 7";
+    QTest::newRow("a related class") << "imgClassNoGlowBlue" << int(QAccessible::Graphic)
+                                     << "Class related to TIterator, marked blue";
     // The caption without the angle brackets it shows on screen.
     QTest::newRow("zoom in") << "Button1" << int(QAccessible::Button)
                              << "Click here to simulate zoom in";
@@ -68,8 +70,9 @@ void TestAccessibility::namesInTheTree_data()
         << "Mouse over TIterator to show properties\nClick to keep displaying when mouse leaves.";
     QTest::newRow("status line") << "lblMsg" << int(QAccessible::StatusBar)
                                  << "Press 'Esc' to quit.";
+    // Space connects it: a reader can press it.
     QTest::newRow("interfaced class")
-        << "imgClassDisconnected" << int(QAccessible::Graphic) << "Interfaced class";
+        << "imgClassDisconnected" << int(QAccessible::Button) << "Interfaced class";
 }
 
 void TestAccessibility::namesInTheTree()

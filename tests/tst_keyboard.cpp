@@ -94,8 +94,9 @@ void TestKeyboard::arrowsPan()
     // hold the keyboard.
     for (QWidget *w : {static_cast<QWidget *>(f.form), static_cast<QWidget *>(f.form->Button1),
                        static_cast<QWidget *>(f.form->Button2)}) {
-        f.SetOffset(base + from);
+        // Focus first: a focused control is brought into view.
         QVERIFY(Focus(w));
+        f.SetOffset(base + from);
         Type(f, Qt::Key(key));
         QCOMPARE(f.Offset(), base + to);
         QCOMPARE(MarkerPlace(f.form), ExpectedMarker(f.form, base + to));
@@ -131,8 +132,8 @@ void TestKeyboard::noArrowPanningInTextBoxes()
     f.form->ApplyZoomLevel(2);
     f.form->lblMethod5Click(nullptr);
     f.form->ShowClassHighlight();
-    f.SetOffset({-30, -30});
     QVERIFY(Focus(f.form->findChild<QWidget *>(box)));
+    f.SetOffset({-30, -30});
     for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
         Type(f, key);
     QCOMPARE(f.Offset(), QPoint(-30, -30));
@@ -144,11 +145,12 @@ void TestKeyboard::ctrlTabLeavesTextBoxes_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<bool>("backwards");
     QTest::addColumn<QString>("to");
-    // The workspace's tab order: code editor, description box, zoom in, zoom out.
-    QTest::newRow("editor forwards") << "mmoCodeWindow" << false << "mmoComments";
+    // The tab order as the controls lie on screen: TIterator, its description box, the zoom
+    // buttons, the platform sign, "Reset;", the code editor, the interfaced class.
+    QTest::newRow("editor forwards") << "mmoCodeWindow" << false << "imgClassDisconnected";
     QTest::newRow("description forwards") << "mmoComments" << false << "Button1";
-    QTest::newRow("description backwards") << "mmoComments" << true << "mmoCodeWindow";
-    QTest::newRow("editor backwards") << "mmoCodeWindow" << true << "Button2";
+    QTest::newRow("description backwards") << "mmoComments" << true << "imgClassGlowYellow";
+    QTest::newRow("editor backwards") << "mmoCodeWindow" << true << "lblMethod5";
 }
 
 void TestKeyboard::ctrlTabLeavesTextBoxes()
