@@ -751,10 +751,17 @@ void LoadForm1Layout(TForm &base)
     // minimap. A class's description box comes right after the class it describes. The
     // designed tab numbers (code editor 0, description 1, zoom buttons 2 and 3) gave an order
     // only while those four were all the keyboard reached.
-    QWidget *const chain[] = {form.imgClassNoGlowYellow, form.imgClassGlowYellow, form.mmoComments,
-                              form.Button1,              form.Button2,          form.imgWin32,
-                              form.imgMac,               form.lblMethod5,       form.mmoCodeWindow,
-                              form.imgClassDisconnected, form.imgMinimap};
+    QWidget *const chain[] = {form.imgClassNoGlowYellow,
+                              form.imgClassGlowYellow,
+                              form.mmoComments,
+                              form.Button1,
+                              form.Button2,
+                              form.imgWin32,
+                              form.imgMac,
+                              form.lblMethod5,
+                              form.mmoCodeWindow,
+                              form.imgClassDisconnected,
+                              form.imgMinimap};
     for (size_t i = 1; i < std::size(chain); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     // Two looks of one thing in one place: the focus passes between them as they swap.
@@ -775,8 +782,8 @@ void LoadForm1Layout(TForm &base)
     for (const auto &g : groups) {
         const QRect frame = (form.*g.frame)->geometry();
         std::vector<TImage *> members;
-        for (TImage *img : form.pnlWorkspace->findChildren<TImage *>(
-                 QString(), Qt::FindDirectChildrenOnly)) {
+        for (TImage *img :
+             form.pnlWorkspace->findChildren<TImage *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (img->accessibleName() == QLatin1String(kUnnamedClass)
                 && frame.contains(img->geometry().center()))
                 members.push_back(img);
