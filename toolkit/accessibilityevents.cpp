@@ -69,8 +69,7 @@ void NotifyTextChanged(QWidget *control, bool announce)
 void NotifyShowingChanged(QWidget *control)
 {
     // Qt has just reported the control showing or not, wherever it lies.
-    if (control->property(kToldShowing).isValid())
-        control->setProperty(kToldShowing, control->isVisible());
+    control->setProperty(kToldShowing, control->isVisible());
     ScheduleCheck(control);
 }
 
@@ -117,7 +116,6 @@ TAnnouncer::TAnnouncer(QWidget *window) : QWidget(window)
     // One pixel in the window's corner, drawing nothing: a reader ignores an object without
     // a place on screen.
     setGeometry(0, 0, 1, 1);
-    hide();
     window->installEventFilter(this);
 }
 
@@ -130,9 +128,12 @@ void TAnnouncer::Say(const QString &text)
         return;
     }
     pending_ = false;
-    // Appearing is what a reader speaks a notification on: each message appears anew.
-    hide();
-    show();
+    // Appearing is what a reader speaks a notification on: each message appears anew, told
+    // as leaving and coming back into view (the object itself stays where it is).
+    QAccessibleEvent gone(this, QAccessible::ObjectHide);
+    Send(&gone);
+    QAccessibleEvent back(this, QAccessible::ObjectShow);
+    Send(&back);
 }
 
 bool TAnnouncer::eventFilter(QObject *watched, QEvent *event)

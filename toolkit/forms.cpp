@@ -1,6 +1,7 @@
 #include "forms.h"
 
 #include "accessibility.h"
+#include "accessibilityevents.h"
 #include "focusring.h"
 #include "mouse.h"
 #include "pointertracker.h"
@@ -190,6 +191,8 @@ void TForm::ShowAsDesigned()
     if (!focusWidget())
         setFocus(Qt::OtherFocusReason);
     show();
+    // What shows at first is what later changes are told against.
+    NotifyMoved(this);
     if (QWindow *window = windowHandle()) {
         connect(window, &QWindow::screenChanged, this, &TForm::FollowScreen, Qt::UniqueConnection);
         FollowScreen(window->screen());
