@@ -380,14 +380,20 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
     atspi_component_grab_focus(component, nullptr);
     g_object_unref(component);
     QVERIFY(WaitFor([&] { return HasState(editor, ATSPI_STATE_FOCUSED); }));
-    // Tab is the editor's own; Ctrl+Tab leaves it for the next stop, the zoom-in button.
+    // Tab is the editor's own; Ctrl+Tab leaves it for the next stop on screen, the interfaced
+    // class in the container's frame.
+    const Node interfaced =
+        Find(frame_, QStringLiteral("Interfaced class"), QStringLiteral("push button"));
+    QVERIFY(interfaced);
     QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Tab")}));
     QTest::qWait(300);
     QVERIFY(HasState(editor, ATSPI_STATE_FOCUSED));
     QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+Tab")}));
     QVERIFY(WaitFor([&] {
-        return !HasState(editor, ATSPI_STATE_FOCUSED) && HasState(zoomIn, ATSPI_STATE_FOCUSED);
+        return !HasState(editor, ATSPI_STATE_FOCUSED) && HasState(interfaced, ATSPI_STATE_FOCUSED);
     }));
+    // Brought into view as it took the focus.
+    QVERIFY(WaitFor([&] { return QRect(kViewport).contains(Extents(interfaced)); }));
     // And the arrows pan again there.
     const QPoint before = Offset();
     QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Down")}));
