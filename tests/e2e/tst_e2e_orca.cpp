@@ -98,8 +98,8 @@ bool TestE2EOrca::Say(const QString &keys, const QString &pattern)
 
 void TestE2EOrca::initTestCase()
 {
-    const QString missing =
-        MissingTool({"Xvfb", "xdotool", "dbus-daemon", "openbox", "orca", "speech-dispatcher"});
+    const QString missing = MissingTool({"Xvfb", "xdotool", "xprop", "dbus-daemon", "dbus-send",
+                                         "openbox", "orca", "speech-dispatcher"});
     E2E_REQUIRE_TOOL(missing.isEmpty(), QStringLiteral("%1 is not installed").arg(missing));
     const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
     E2E_REQUIRE_TOOL(QFileInfo(launcher).isExecutable(),
@@ -110,6 +110,7 @@ void TestE2EOrca::initTestCase()
                      QStringLiteral("python3-pyatspi is not installed"));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
     QVERIFY(dir_.isValid());
+    dir_.setAutoRemove(qEnvironmentVariableIsEmpty("QUILLMERE_KEEP_LOGS"));
     const QString home = dir_.filePath(QStringLiteral("home"));
     const QString runtime = dir_.filePath(QStringLiteral("runtime"));
     QVERIFY(QDir().mkpath(home) && QDir().mkpath(runtime)
@@ -154,11 +155,46 @@ void TestE2EOrca::initTestCase()
         return p.waitForStarted(10000);
     };
     QVERIFY(start(atspi_, launcher, {QStringLiteral("--launch-immediately")}));
-    QVERIFY(start(wm_, QStringLiteral("openbox"), {}));
+    // Orca reads the accessibility bus from the session bus: wait until that answers.
+    QVERIFY2(WaitFor(
+                 [this] {
+                     return Run(env_, QStringLiteral("dbus-send"),
+                                {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                 QStringLiteral("--dest=org.a11y.Bus"),
+                                 QStringLiteral("/org/a11y/bus"),
+                                 QStringLiteral("org.a11y.Bus.GetAddress")});
+                 },
+                 30000),
+             "the accessibility bus did not come up");
+    QVERIFY(start(wm_, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}));
+    // The window manager has taken the screen once it names itself on the root window.
+    QVERIFY2(
+        WaitFor(
+            [this] {
+                QByteArray out;
+                return Run(env_, QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                           &out)
+                       && out.contains("window id");
+            },
+            30000),
+        "openbox did not start");
     log_ = dir_.filePath(QStringLiteral("orca-debug.log"));
-    QVERIFY(start(orca_, QStringLiteral("orca"),
-                  {QStringLiteral("-u"), dir_.filePath(QStringLiteral("orca")),
-                   QStringLiteral("--debug-file=") + log_}));
+    // Orca writes its debug log through a buffer of 8 KB: run it with files opened for writing
+    // flushed at every line, so each utterance can be read as it is said.
+    static const char kLineBuffered[] =
+        "import builtins, runpy, sys\n"
+        "_open = builtins.open\n"
+        "def _lines(file, mode='r', buffering=-1, *args, **kwargs):\n"
+        "    if 'w' in mode and 'b' not in mode and buffering == -1:\n"
+        "        buffering = 1\n"
+        "    return _open(file, mode, buffering, *args, **kwargs)\n"
+        "builtins.open = _lines\n"
+        "sys.argv = ['/usr/bin/orca'] + sys.argv[1:]\n"
+        "runpy.run_path('/usr/bin/orca', run_name='__main__')\n";
+    QVERIFY(start(orca_, QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"), QString::fromLatin1(kLineBuffered), QStringLiteral("-u"),
+                   dir_.filePath(QStringLiteral("orca")), QStringLiteral("--debug-file=") + log_}));
     // Orca greets when it is ready to listen.
     QVERIFY2(WaitForSpeech(QRegularExpression(QStringLiteral(".")), 0, 60000) >= 0,
              "Orca said nothing after starting");
@@ -196,14 +232,14 @@ void TestE2EOrca::keyboardOnlyWalk()
              "the start message was not spoken");
     heard_ = Spoken().size();
 
-    // Flat review at start reads the diagram's classes that lie on screen.
+    // Flat review at start reads the diagram's classes that lie on screen: it starts on the
+    // bottom line (the status line) and goes up a line at a time (NumLock off: KP_Up reads
+    // the current line, KP_Home the one above).
     QVERIFY(Key(QStringLiteral("KP_Up")));
-    for (int i = 0; i < 6; ++i)
-        QVERIFY(Key(QStringLiteral("KP_Page_Up")));
-    QVERIFY2(WaitForSpeech(QRegularExpression(QStringLiteral("TCharIterator|TIterator|Iterators")),
-                           heard_)
-                 >= 0,
-             "flat review read no class on screen");
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(Key(QStringLiteral("KP_Home")));
+    for (const char *name : {"TCharIterator class", "TIterator class", "Iterators"})
+        QVERIFY2(WaitForSpeech(QRegularExpression(QLatin1String(name)), heard_) >= 0, name);
     heard_ = Spoken().size();
 
     // Tab through every control the keyboard reaches at zoom level 1 (the first); each is
