@@ -116,6 +116,9 @@ TAnnouncer::TAnnouncer(QWidget *window) : QWidget(window)
     // One pixel in the window's corner, drawing nothing: a reader ignores an object without
     // a place on screen.
     setGeometry(0, 0, 1, 1);
+    // A child made after its window was shown would stay hidden, and a hidden object is not
+    // spoken.
+    show();
     window->installEventFilter(this);
 }
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 TControl::TControl(QWidget *self) : self_(self) {}
@@ -14,6 +15,7 @@ TControl::TControl(QWidget *self) : self_(self) {}
 // ---- TFocusScope ---------------------------------------------------------------------------
 
 int TFocusScope::depth_ = 0;
+bool TFocusScope::byPointer_ = false;
 namespace {
 QPointer<QWidget> g_acting;
 QPointer<QWidget> g_lost;
@@ -32,9 +34,13 @@ QWidget *TwinOf(QWidget *w)
 
 // Where the focus of a control that hid goes: the control that acted, its twin, the hidden
 // control's twin, or the window.
-void PassFocus(QWidget *acting, QWidget *hidden, QWidget *window)
+void PassFocus(QWidget *acting, QWidget *hidden, QWidget *window, bool byPointer)
 {
-    for (QWidget *heir : {acting, TwinOf(acting), TwinOf(hidden)}) {
+    // What the pointer hid (the description box, as it leaves the class) leaves the focus to
+    // the control clicked, or to the window: a twin taking it would light the class again.
+    const std::array<QWidget *, 3> heirs = {acting, byPointer ? nullptr : TwinOf(acting),
+                                            byPointer ? nullptr : TwinOf(hidden)};
+    for (QWidget *heir : heirs) {
         if (TakesFocus(heir)) {
             heir->setFocus(Qt::OtherFocusReason);
             return;
@@ -45,9 +51,10 @@ void PassFocus(QWidget *acting, QWidget *hidden, QWidget *window)
 }
 } // namespace
 
-TFocusScope::TFocusScope(QWidget *acting)
+TFocusScope::TFocusScope(QWidget *acting, bool byPointer)
 {
     if (depth_++ == 0) {
+        byPointer_ = byPointer;
         g_acting = acting;
         g_lost = nullptr;
         g_lostWindow = nullptr;
@@ -56,13 +63,18 @@ TFocusScope::TFocusScope(QWidget *acting)
 
 TFocusScope::~TFocusScope()
 {
-    if (--depth_ > 0)
+    if (depth_ > 1) {
+        --depth_;
         return;
+    }
     QPointer<QWidget> acting = g_acting, lost = g_lost, window = g_lostWindow;
     g_acting = g_lost = g_lostWindow = nullptr;
-    // A handler that put the focus somewhere itself has the last word.
+    // A handler that put the focus somewhere itself has the last word. The scope lasts while
+    // the focus passes, so the new holder's handlers run inside it.
     if (window && !QApplication::focusWidget())
-        PassFocus(acting, lost, window);
+        PassFocus(acting, lost, window, byPointer_);
+    depth_ = 0;
+    byPointer_ = false;
 }
 
 void TFocusScope::FocusLost(QWidget *hidden)
@@ -302,14 +314,14 @@ void TControl::RealignChildren()
 
 void TControl::MouseEnter()
 {
-    TFocusScope scope(self_);
+    TFocusScope scope(self_, true);
     if (OnMouseEnter)
         OnMouseEnter(self_);
 }
 
 void TControl::MouseLeave()
 {
-    TFocusScope scope(self_);
+    TFocusScope scope(self_, true);
     if (OnMouseLeave)
         OnMouseLeave(self_);
 }
@@ -327,7 +339,7 @@ static TMouseButton ToButton(Qt::MouseButton b)
 
 void TControl::DispatchMousePress(QMouseEvent *e)
 {
-    TFocusScope scope(self_);
+    TFocusScope scope(self_, true);
     if (e->button() == Qt::LeftButton)
         clickArmed_ = true;
     if (OnMouseDown) {
@@ -338,7 +350,7 @@ void TControl::DispatchMousePress(QMouseEvent *e)
 
 void TControl::DispatchMouseRelease(QMouseEvent *e)
 {
-    TFocusScope scope(self_);
+    TFocusScope scope(self_, true);
     const QPoint p = e->position().toPoint();
     const bool click = e->button() == Qt::LeftButton && clickArmed_ && self_->rect().contains(p);
     if (e->button() == Qt::LeftButton)
@@ -351,7 +363,7 @@ void TControl::DispatchMouseRelease(QMouseEvent *e)
 
 void TControl::DispatchMouseMove(QMouseEvent *e)
 {
-    TFocusScope scope(self_);
+    TFocusScope scope(self_, true);
     if (OnMouseMove) {
         const QPoint p = e->position().toPoint();
         OnMouseMove(self_, e->modifiers(), p.x(), p.y());

@@ -20,16 +20,21 @@ class QKeyEvent;
 // it, or to its twin in the same place; only when neither can, to the window.
 class TFocusScope {
 public:
-    explicit TFocusScope(QWidget *acting);
+    // byPointer: the handler answers the pointer (a click, a crossing).
+    explicit TFocusScope(QWidget *acting, bool byPointer = false);
     ~TFocusScope();
     TFocusScope(const TFocusScope &) = delete;
     TFocusScope &operator=(const TFocusScope &) = delete;
     static bool Active() { return depth_ > 0; }
+    // Whether the pointer drives what runs now, where the focus goes included: what the
+    // pointer does is not followed by the view.
+    static bool ByPointer() { return depth_ > 0 && byPointer_; }
     // The focused control hides: where the focus goes is settled when the outermost scope ends.
     static void FocusLost(QWidget *hidden);
 
 private:
     static int depth_;
+    static bool byPointer_;
 };
 
 using TObject = QObject;
