@@ -37,7 +37,10 @@ void TFocusRing::Follow()
     }
     if (parentWidget() != target_->parentWidget())
         setParent(target_->parentWidget());
-    setGeometry(target_->geometry().adjusted(-kWidth, -kWidth, kWidth, kWidth));
+    // Kept within the parent, which would clip it away around a control that fills it (the
+    // minimap's picture).
+    setGeometry(target_->geometry().adjusted(-kWidth, -kWidth, kWidth, kWidth)
+                & parentWidget()->rect());
     raise();
     show();
 }
