@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 
 TFocusRing::TFocusRing(QWidget *window) : QWidget(window)
@@ -20,9 +21,14 @@ void TFocusRing::FocusChanged(QWidget *now)
 {
     if (target_)
         target_->removeEventFilter(this);
-    // The control that holds the focused widget (a text box's inner text area).
-    TControl *c =
-        now && now->window() == window() && now != window() ? TControl::ControlOf(now) : nullptr;
+    // The control that holds the focused widget (a text box's inner text area). Focus that a
+    // click gave shows no ring: the pointer is on the control already, and the mouse's look
+    // stays as it was.
+    const bool byPointer =
+        QGuiApplication::mouseButtons() != Qt::NoButton || TFocusScope::ByPointer();
+    TControl *c = now && !byPointer && now->window() == window() && now != window()
+                      ? TControl::ControlOf(now)
+                      : nullptr;
     target_ = c && c->Widget() != window() ? c->Widget() : nullptr;
     if (target_)
         target_->installEventFilter(this);
