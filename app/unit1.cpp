@@ -3,6 +3,8 @@
 
 #include "resources/form1_layout.h"
 
+#include <QGuiApplication>
+
 TForm1 *Form1 = nullptr;
 
 int ZoomLevel = 0;
@@ -63,3 +65,13 @@ void TForm1::FormKeyPress(TObject *, char &Key)
 }
 
 void TForm1::pnlWorkspaceClick(TObject *) {}
+
+void TForm1::FormActiveControlChange(TObject *Sender)
+{
+    // A control that takes the focus by a click lies under the pointer already, and the mouse
+    // moves the view only at the screen's edges and on the minimap.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || TFocusScope::ByPointer())
+        return;
+    if (auto *control = qobject_cast<QWidget *>(Sender))
+        ScrollIntoView(control);
+}

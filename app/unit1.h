@@ -3,6 +3,7 @@
 // The methods are grouped by subsystem in unit1_*.cpp; the layout that fills the members and
 // binds the handlers is app/resources/form1_layout.cpp.
 
+#include "accessibilityevents.h"
 #include "forms.h"
 #include "minimap.h"
 
@@ -63,6 +64,8 @@ public:
     void FormCreate(TObject *Sender);
     void FormKeyPress(TObject *Sender, char &Key);
     void pnlWorkspaceClick(TObject *Sender);
+    // The keyboard focus moved: the control it reached comes into view.
+    void FormActiveControlChange(TObject *Sender);
 
     // ---- zoom levels (unit1_zoom.cpp) ----
     void FillClassPictures();
@@ -86,6 +89,17 @@ public:
     void SyncMinimapMarker();
     void imgMinimapClick(TObject *Sender);
     void FormKeyDown(TObject *Sender, Word &Key, TShiftState Shift);
+    // The keyboard's way to the minimap: the arrows move the view a screen at a time, Home
+    // and End to its two far corners.
+    void imgMinimapKeyDown(TObject *Sender, Word &Key, TShiftState Shift);
+    // Moves the view so that a control of the workspace lies wholly in it, clear of the
+    // minimap where the bounds allow, within the bounds of edge panning.
+    void ScrollIntoView(QWidget *Control);
+    // The offsets edge panning reaches from the start: left, top at the start corner, right,
+    // bottom at the far one.
+    QRect PanBounds() const;
+    // Where the view is, as a reader hears it.
+    QString ViewPlace() const;
 
     // ---- status message (unit1_status.cpp) ----
     void ShowStatusMessage(const QString &Text);
@@ -109,6 +123,14 @@ public:
     void imgClassDisconnectedMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X,
                                      int Y);
     void imgClassDisconnectedMouseLeave(TObject *Sender);
+    // The keyboard's way to the highlight: the focus on TIterator lights it as the pointer
+    // does, Space or Enter pins it (the lit class's click).
+    void imgClassNoGlowYellowEnter(TObject *Sender);
+    void imgClassGlowYellowEnter(TObject *Sender);
+    void imgClassGlowYellowExit(TObject *Sender);
+    void mmoCommentsExit(TObject *Sender);
+    // The keyboard's way to the drop: Space or Enter connects the class to the container.
+    void imgClassDisconnectedPress(TObject *Sender);
 };
 
 // ---- module-level state of Unit1 ----

@@ -3,6 +3,9 @@
 
 #include "mouse.h"
 
+#include <QtMath>
+#include <algorithm>
+
 #include <QWindow>
 
 std::optional<QPoint> PointerPosIn(const TControl *Control)
@@ -91,6 +94,92 @@ void TForm1::FormKeyDown(TObject *, Word &Key, TShiftState)
     SyncMinimapMarker();
 }
 
+QRect TForm1::PanBounds() const
+{
+    // The guarded steps from the start offset stop at the first offset of their 20-pixel
+    // grid that leaves no more than a step beyond the far edge.
+    const QPoint start(-10, -10);
+    int left = start.x();
+    while (left + pnlWorkspace->Width() - EdgeStep > BaseView->Width())
+        left -= EdgeStep;
+    int top = start.y();
+    while (top + pnlWorkspace->Height() - EdgeStep > BaseView->Height())
+        top -= EdgeStep;
+    return QRect(QPoint(left, top), start);
+}
+
+void TForm1::ScrollIntoView(QWidget *Control)
+{
+    QWidget *workspace = pnlWorkspace;
+    if (!workspace->isAncestorOf(Control))
+        return;
+    QWidget *view = pnlBase;
+    const QRect r(Control->mapTo(view, QPoint(0, 0)), Control->size());
+    const int margin = EdgeStep;
+    const auto shift = [margin](int start, int length, int room) {
+        if (start < margin || length > room - 2 * margin)
+            return margin - start;
+        if (start + length > room - margin)
+            return room - margin - (start + length);
+        return 0;
+    };
+    int dx = shift(r.x(), r.width(), view->width());
+    int dy = shift(r.y(), r.height(), view->height());
+    // The minimap lies over the viewport's bottom-right corner: a control under it moves up
+    // above it.
+    const QRect minimap = pnlMiniMap->geometry();
+    if (pnlMiniMap->isVisible() && r.translated(dx, dy).intersects(minimap))
+        dy = std::min(dy, minimap.top() - margin - (r.y() + r.height()));
+    if (dx == 0 && dy == 0)
+        return;
+    const QRect bounds = PanBounds();
+    const int L = pnlWorkspace->Left(), T = pnlWorkspace->Top();
+    pnlWorkspace->SetLeft(
+        std::clamp(L + dx, std::min(bounds.left(), L), std::max(bounds.right(), L)));
+    pnlWorkspace->SetTop(
+        std::clamp(T + dy, std::min(bounds.top(), T), std::max(bounds.bottom(), T)));
+    SyncMinimapMarker();
+}
+
+QString TForm1::ViewPlace() const
+{
+    const QRect bounds = PanBounds();
+    const auto share = [](int at, int from, int to) {
+        if (from == to)
+            return 0;
+        return std::clamp(qRound(100.0 * (from - at) / (from - to)), 0, 100);
+    };
+    return QStringLiteral("View %1% across, %2% down")
+        .arg(share(pnlWorkspace->Left(), bounds.right(), bounds.left()))
+        .arg(share(pnlWorkspace->Top(), bounds.bottom(), bounds.top()));
+}
+
+void TForm1::imgMinimapKeyDown(TObject *, Word &Key, TShiftState)
+{
+    const QRect bounds = PanBounds();
+    const int screenWidth = BaseView->ClientWidth(), screenHeight = BaseView->ClientHeight();
+    QPoint offset(pnlWorkspace->Left(), pnlWorkspace->Top());
+    switch (Key) {
+    case VK_LEFT: offset.rx() += screenWidth; break;
+    case VK_RIGHT: offset.rx() -= screenWidth; break;
+    case VK_UP:
+    case VK_PRIOR: offset.ry() += screenHeight; break;
+    case VK_DOWN:
+    case VK_NEXT: offset.ry() -= screenHeight; break;
+    case VK_HOME: offset = bounds.bottomRight(); break;
+    case VK_END: offset = bounds.topLeft(); break;
+    default: return;
+    }
+    Key = 0;
+    // Within the bounds of edge panning; the minimap's click alone goes beyond them.
+    offset.setX(std::clamp(offset.x(), bounds.left(), bounds.right()));
+    offset.setY(std::clamp(offset.y(), bounds.top(), bounds.bottom()));
+    pnlWorkspace->SetLeft(offset.x());
+    pnlWorkspace->SetTop(offset.y());
+    SyncMinimapMarker();
+    Announce(imgMinimap, ViewPlace());
+}
+
 void TForm1::SyncMinimapMarker()
 {
     const QPoint marker = MarkerFromOffset({pnlWorkspace->Left(), pnlWorkspace->Top()},
@@ -111,4 +200,5 @@ void TForm1::imgMinimapClick(TObject *)
     pnlWorkspace->SetLeft(offset.x());
     pnlWorkspace->SetTop(offset.y());
     SyncMinimapMarker();
+    Announce(imgMinimap, ViewPlace());
 }

@@ -48,11 +48,16 @@ void TForm1::UpdateCodeWindow()
         mmoCodeWindow->SetVisible(CodeWindowWanted);
 }
 
+namespace {
+QString LevelSaid(int level) { return QStringLiteral("Zoom level %1 of 3").arg(level + 1); }
+} // namespace
+
 void TForm1::Button1Click(TObject *)
 {
     if (ZoomLevel != 2) {
         ++ZoomLevel;
         ApplyZoomLevel(ZoomLevel);
+        Announce(Button1, LevelSaid(ZoomLevel));
     }
 }
 
@@ -61,6 +66,7 @@ void TForm1::Button2Click(TObject *)
     if (ZoomLevel != 0) {
         --ZoomLevel;
         ApplyZoomLevel(ZoomLevel);
+        Announce(Button2, LevelSaid(ZoomLevel));
     }
 }
 
@@ -68,16 +74,22 @@ void TForm1::imgWin32Click(TObject *)
 {
     ShowMacVariant = true;
     ApplyZoomLevel(ZoomLevel);
+    Announce(imgMac, QStringLiteral("Mac variant: DoLaunchProgram;"));
 }
 
 void TForm1::imgMacClick(TObject *)
 {
     ShowMacVariant = false;
     ApplyZoomLevel(ZoomLevel);
+    Announce(imgWin32, QStringLiteral("Win32 variant: DoShellExecute;"));
 }
 
 void TForm1::lblMethod5Click(TObject *)
 {
     CodeWindowWanted = !CodeWindowWanted;
+    const bool wasVisible = mmoCodeWindow->Visible();
     UpdateCodeWindow();
+    if (mmoCodeWindow->Visible() != wasVisible)
+        Announce(lblMethod5, wasVisible ? QStringLiteral("Code editor closed")
+                                        : QStringLiteral("Code editor opened"));
 }

@@ -18,6 +18,9 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqscintilla2-q
           # the screen reader test: the accessibility bus on a private session bus, read
           # through libatspi
           at-spi2-core libatspi2.0-dev pkg-config
+          # the real screen reader's walk (tst_e2e_orca): Orca, the speech service it logs
+          # through, and its Python binding to the accessibility bus
+          orca speech-dispatcher python3-pyatspi
           # X11 desktops: a window manager to minimise under, and xrandr to resize a screen
           openbox x11-xserver-utils)
 missing=()

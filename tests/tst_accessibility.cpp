@@ -4,6 +4,8 @@
 #include "formfixture.h"
 
 #include <QAccessible>
+#include <algorithm>
+#include <optional>
 
 namespace {
 QList<QAccessible::Event> g_events;
@@ -30,6 +32,8 @@ void Walk(QAccessibleInterface *iface, QHash<QString, QAccessibleInterface *> &f
 class TestAccessibility : public QObject {
     Q_OBJECT
 private slots:
+    // As when a screen reader runs: Qt reports its own events only then.
+    void initTestCase() { QAccessible::setActive(true); }
     void namesInTheTree_data();
     void namesInTheTree();
     void everyActionableControlIsNamed();
@@ -41,6 +45,13 @@ private slots:
     void showingOnlyInView_data();
     void showingOnlyInView();
     void statusMessageAnnounced();
+    void extentsClippedToTheView();
+    void showingEventsOnPanJumpAndZoom_data();
+    void showingEventsOnPanJumpAndZoom();
+    void checkableStates();
+    void noPictureNamedOnlyClass();
+    void announcements_data();
+    void announcements();
 };
 
 void TestAccessibility::namesInTheTree_data()
@@ -53,7 +64,9 @@ void TestAccessibility::namesInTheTree_data()
                                << "TIterator class";
     QTest::newRow("TCharIterator")
         << "Image6" << int(QAccessible::Graphic) << "TCharIterator class";
-    QTest::newRow("a diagram box") << "Image30" << int(QAccessible::Graphic) << "Class";
+    QTest::newRow("a diagram box") << "Image30" << int(QAccessible::Graphic) << "AI group, class 7";
+    QTest::newRow("a related class") << "imgClassNoGlowBlue" << int(QAccessible::Graphic)
+                                     << "Class related to TIterator, marked blue";
     // The caption without the angle brackets it shows on screen.
     QTest::newRow("zoom in") << "Button1" << int(QAccessible::Button)
                              << "Click here to simulate zoom in";
@@ -68,8 +81,9 @@ void TestAccessibility::namesInTheTree_data()
         << "Mouse over TIterator to show properties\nClick to keep displaying when mouse leaves.";
     QTest::newRow("status line") << "lblMsg" << int(QAccessible::StatusBar)
                                  << "Press 'Esc' to quit.";
+    // Space connects it: a reader can press it.
     QTest::newRow("interfaced class")
-        << "imgClassDisconnected" << int(QAccessible::Graphic) << "Interfaced class";
+        << "imgClassDisconnected" << int(QAccessible::Button) << "Interfaced class";
 }
 
 void TestAccessibility::namesInTheTree()
@@ -277,6 +291,217 @@ void TestAccessibility::statusMessageAnnounced()
     QVERIFY(g_events.contains(QAccessible::Alert));
     QCOMPARE(QAccessible::queryAccessibleInterface(f.form->lblMsg)->text(QAccessible::Name),
              QStringLiteral("Hello"));
+}
+
+void TestAccessibility::extentsClippedToTheView()
+{
+    FormFixture f;
+    // The workspace's corner lies above and left of the window: a reader would take all of it
+    // for out of view. What it reports is the part that shows.
+    for (QPoint offset : {QPoint(-10, -10), QPoint(-1890, -1150), QPoint(404, 264)}) {
+        f.SetOffset(offset);
+        const QRect window(f.form->mapToGlobal(QPoint(0, 0)), f.form->size());
+        QAccessibleInterface *ws = QAccessible::queryAccessibleInterface(f.form->pnlWorkspace);
+        const QRect r = ws->rect();
+        QVERIFY(!r.isEmpty());
+        QVERIFY2(window.contains(r), qPrintable(QStringLiteral("%1,%2").arg(r.x()).arg(r.y())));
+        // A class in view reports its whole rectangle; one at the edge, the part in view.
+        QAccessibleInterface *cls = QAccessible::queryAccessibleInterface(f.form->Image6);
+        if (!cls->state().offscreen)
+            QVERIFY(window.contains(cls->rect()));
+    }
+    f.SetOffset({-160, -10});
+    const QRect cut = QAccessible::queryAccessibleInterface(f.form->Image6)->rect();
+    QCOMPARE(cut.width(), 142 + 2 + 65 - 160);
+}
+
+namespace {
+QList<QPair<QObject *, QAccessible::Event>> g_all;
+void RecordAll(QAccessibleEvent *event) { g_all << qMakePair(event->object(), event->type()); }
+
+// The showing (or not) last reported for a control, if any was.
+std::optional<bool> LastShowing(QObject *o)
+{
+    for (auto it = g_all.crbegin(); it != g_all.crend(); ++it) {
+        if (it->first == o && it->second == QAccessible::ObjectShow)
+            return true;
+        if (it->first == o && it->second == QAccessible::ObjectHide)
+            return false;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+void TestAccessibility::showingEventsOnPanJumpAndZoom_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("pan") << "pan";
+    QTest::newRow("jump") << "jump";
+    QTest::newRow("zoom") << "zoom";
+}
+
+void TestAccessibility::showingEventsOnPanJumpAndZoom()
+{
+    QFETCH(QString, how);
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    // Qt's own show and hide go to the handler, the program's through the sink.
+    g_all.clear();
+    SetAccessibilitySink(&RecordAll);
+    QAccessible::installUpdateHandler(&RecordAll);
+    NotifyMoved(f.form); // the first look at what shows, as at start with a reader listening
+    QCoreApplication::processEvents();
+    g_all.clear();
+    if (how == QLatin1String("pan")) {
+        // 30 steps right: TCharIterator (x 142) goes out of view, nothing in between counts.
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(f.form->windowHandle(), Qt::Key_Right);
+            QCoreApplication::processEvents();
+        }
+    } else if (how == QLatin1String("jump")) {
+        f.PointAt(f.form->pnlMiniMap, {342, 52});
+        f.form->imgMinimapClick(nullptr);
+        QCoreApplication::processEvents();
+    } else {
+        ZoomLevel = 2;
+        f.form->ApplyZoomLevel(2);
+        QCoreApplication::processEvents();
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    SetAccessibilitySink(nullptr);
+    // Whatever the last word on each control was, it matches what shows now.
+    int told = 0;
+    for (QWidget *w : f.form->pnlWorkspace->findChildren<QWidget *>()) {
+        TControl *c = TControl::FromWidget(w);
+        if (!c || c->Decorative())
+            continue;
+        const bool showing =
+            w->isVisible() && !QAccessible::queryAccessibleInterface(w)->state().offscreen;
+        if (const std::optional<bool> last = LastShowing(w)) {
+            ++told;
+            QVERIFY2(*last == showing, qPrintable(c->Name()));
+        }
+    }
+    QVERIFY(told > 0);
+    if (how == QLatin1String("pan")) {
+        QCOMPARE(LastShowing(f.form->Image6), std::optional<bool>(false));
+        // Once per control, not per step.
+        QCOMPARE(
+            std::count(g_all.cbegin(), g_all.cend(),
+                       qMakePair(static_cast<QObject *>(f.form->Image6), QAccessible::ObjectHide)),
+            1);
+    }
+    if (how == QLatin1String("jump"))
+        QVERIFY(std::any_of(g_all.cbegin(), g_all.cend(),
+                            [](const auto &e) { return e.second == QAccessible::ObjectShow; }));
+    if (how == QLatin1String("zoom"))
+        // Shown by the zoom, but far out of view at the start offset.
+        QCOMPARE(LastShowing(f.form->imgClassLarge), std::optional<bool>(false));
+}
+
+void TestAccessibility::checkableStates()
+{
+    FormFixture f;
+    ZoomLevel = 2;
+    f.form->ApplyZoomLevel(2);
+    f.form->ShowClassHighlight();
+    g_all.clear();
+    SetAccessibilitySink(&RecordAll);
+    const auto state = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->state(); };
+    QVERIFY(state(f.form->imgClassGlowYellow).checkable);
+    QVERIFY(!state(f.form->imgClassGlowYellow).checked);
+    QVERIFY(state(f.form->imgWin32).checkable);
+    QVERIFY(!state(f.form->imgWin32).checked);
+    for (QWidget *w : {static_cast<QWidget *>(f.form->imgClassGlowYellow),
+                       static_cast<QWidget *>(f.form->imgWin32)})
+        QAccessible::queryAccessibleInterface(w)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+    SetAccessibilitySink(nullptr);
+    QVERIFY(state(f.form->imgClassGlowYellow).checked);
+    QVERIFY(state(f.form->imgMac).checked);
+    QVERIFY(g_all.contains(
+        qMakePair(static_cast<QObject *>(f.form->imgClassGlowYellow), QAccessible::StateChanged)));
+    QVERIFY(g_all.contains(
+        qMakePair(static_cast<QObject *>(f.form->imgMac), QAccessible::StateChanged)));
+}
+
+void TestAccessibility::noPictureNamedOnlyClass()
+{
+    FormFixture f;
+    QSet<QString> names;
+    for (TImage *img : f.form->findChildren<TImage *>()) {
+        const QString name = QAccessible::queryAccessibleInterface(img)->text(QAccessible::Name);
+        QVERIFY2(name != QLatin1String("Class"), qPrintable(img->objectName()));
+        // Distinct, but for two looks of one thing in one place.
+        const QString twin = img->objectName().contains(QLatin1String("NoGlow"))
+                                     || img->objectName().contains(QLatin1String("imgClassGlow"))
+                                 ? name + QLatin1Char('/') + img->objectName()
+                                 : name;
+        if (img->Picture().isNull() || name.isEmpty())
+            continue;
+        QVERIFY2(!names.contains(twin), qPrintable(name));
+        names.insert(twin);
+    }
+}
+
+void TestAccessibility::announcements_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("zoom") << "zoom"
+                          << "Zoom level 2 of 3";
+    QTest::newRow("badge") << "badge"
+                           << "Mac variant: DoLaunchProgram;";
+    QTest::newRow("editor") << "editor"
+                            << "Code editor opened";
+    QTest::newRow("pin") << "pin"
+                         << "TIterator highlight pinned";
+    QTest::newRow("connect") << "connect"
+                             << "Interfaced class connected to the container";
+    QTest::newRow("minimap") << "minimap"
+                             << "View 35% across, 0% down";
+    QTest::newRow("status") << "status"
+                            << "Hello";
+}
+
+void TestAccessibility::announcements()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, said);
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    if (what != QLatin1String("zoom")) {
+        ZoomLevel = 2;
+        f.form->ApplyZoomLevel(2);
+    }
+    g_all.clear();
+    SetAccessibilitySink(&RecordAll);
+    if (what == QLatin1String("zoom"))
+        f.form->Button1->click();
+    else if (what == QLatin1String("badge"))
+        f.form->imgWin32->Press();
+    else if (what == QLatin1String("editor"))
+        f.form->lblMethod5->Press();
+    else if (what == QLatin1String("pin"))
+        f.form->imgClassGlowYellow->Press();
+    else if (what == QLatin1String("connect"))
+        f.form->imgClassDisconnected->Press();
+    else if (what == QLatin1String("minimap"))
+        f.form->imgMinimap->Press(), f.form->imgMinimap->setFocus(),
+            QTest::keyClick(f.form->windowHandle(), Qt::Key_Right);
+    else
+        f.form->ShowStatusMessage(QStringLiteral("Hello"));
+    SetAccessibilitySink(nullptr);
+    auto *announcer = f.form->findChild<TAnnouncer *>();
+    QVERIFY(announcer);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(announcer);
+    QCOMPARE(int(iface->role()), int(QAccessible::Notification));
+    QCOMPARE(iface->text(QAccessible::Name), said);
+    // It appears anew: what a reader speaks a notification on. One message per change.
+    QCOMPARE(std::count(g_all.cbegin(), g_all.cend(),
+                        qMakePair(static_cast<QObject *>(announcer), QAccessible::ObjectShow)),
+             1);
+    QVERIFY(!iface->state().invisible);
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -3,7 +3,10 @@
 // keyboard's do.
 #include "formfixture.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace {
 // The far bounds of the offset: at these, PanRight and PanDown refuse to move.
@@ -44,6 +47,14 @@ private slots:
     void ctrlTabLeavesTextBoxes();
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
+    void everyFeatureFromTheKeyboard_data();
+    void everyFeatureFromTheKeyboard();
+    void tabReachesEveryControl();
+    void focusFollowsIntoView_data();
+    void focusFollowsIntoView();
+    void focusAfterHiding_data();
+    void focusAfterHiding();
+    void startsWithTheWindowFocused();
 };
 
 void TestKeyboard::arrowsPan_data()
@@ -94,8 +105,9 @@ void TestKeyboard::arrowsPan()
     // hold the keyboard.
     for (QWidget *w : {static_cast<QWidget *>(f.form), static_cast<QWidget *>(f.form->Button1),
                        static_cast<QWidget *>(f.form->Button2)}) {
-        f.SetOffset(base + from);
+        // Focus first: a focused control is brought into view.
         QVERIFY(Focus(w));
+        f.SetOffset(base + from);
         Type(f, Qt::Key(key));
         QCOMPARE(f.Offset(), base + to);
         QCOMPARE(MarkerPlace(f.form), ExpectedMarker(f.form, base + to));
@@ -131,8 +143,8 @@ void TestKeyboard::noArrowPanningInTextBoxes()
     f.form->ApplyZoomLevel(2);
     f.form->lblMethod5Click(nullptr);
     f.form->ShowClassHighlight();
-    f.SetOffset({-30, -30});
     QVERIFY(Focus(f.form->findChild<QWidget *>(box)));
+    f.SetOffset({-30, -30});
     for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
         Type(f, key);
     QCOMPARE(f.Offset(), QPoint(-30, -30));
@@ -144,11 +156,12 @@ void TestKeyboard::ctrlTabLeavesTextBoxes_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<bool>("backwards");
     QTest::addColumn<QString>("to");
-    // The workspace's tab order: code editor, description box, zoom in, zoom out.
-    QTest::newRow("editor forwards") << "mmoCodeWindow" << false << "mmoComments";
+    // The tab order as the controls lie on screen: TIterator, its description box, the zoom
+    // buttons, the platform sign, "Reset;", the code editor, the interfaced class.
+    QTest::newRow("editor forwards") << "mmoCodeWindow" << false << "imgClassDisconnected";
     QTest::newRow("description forwards") << "mmoComments" << false << "Button1";
-    QTest::newRow("description backwards") << "mmoComments" << true << "mmoCodeWindow";
-    QTest::newRow("editor backwards") << "mmoCodeWindow" << true << "Button2";
+    QTest::newRow("description backwards") << "mmoComments" << true << "imgClassGlowYellow";
+    QTest::newRow("editor backwards") << "mmoCodeWindow" << true << "lblMethod5";
 }
 
 void TestKeyboard::ctrlTabLeavesTextBoxes()
@@ -203,6 +216,237 @@ void TestKeyboard::enterPressesFocusedButton()
     Type(f, Qt::Key(key), mods);
     QCOMPARE(ZoomLevel, to);
     QVERIFY(ClassPictures[size_t(to)]->Visible());
+}
+
+namespace {
+// What each feature ends in, the same whether the mouse or the keyboard got it there.
+enum class EndState {
+    ZoomedIn,
+    MacShown,
+    Win32Shown,
+    EditorOpen,
+    Lit,
+    Pinned,
+    Connected,
+    ViewAScreenRight,
+    ViewAtFarEnd
+};
+
+bool Reached(FormFixture &f, EndState s)
+{
+    TForm1 *form = f.form;
+    const bool lit = form->imgClassGlowYellow->Visible() && form->mmoComments->Visible()
+                     && !form->imgClassNoGlowYellow->Visible();
+    switch (s) {
+    case EndState::ZoomedIn: return ZoomLevel == 1 && form->imgClassMed->Visible();
+    case EndState::MacShown:
+        return ShowMacVariant && form->imgMac->Visible() && !form->imgWin32->Visible()
+               && form->lblMac->Visible();
+    case EndState::Win32Shown:
+        return !ShowMacVariant && form->imgWin32->Visible() && form->lblWin32->Visible();
+    case EndState::EditorOpen: return CodeWindowWanted && form->mmoCodeWindow->Visible();
+    case EndState::Lit: return lit && !KeepClassDetails;
+    case EndState::Pinned: return lit && KeepClassDetails;
+    case EndState::Connected: {
+        const TImage *cls = form->imgClassDisconnected, *box = form->imgContainerEmpty;
+        // Strictly inside, as the drop test has it.
+        return form->imgContainerFull->Visible() && !form->imgContainerEmpty->Visible()
+               && !DraggingClass && cls->Visible() && cls->Left() > box->Left()
+               && cls->Left() + cls->Width() < box->Left() + box->Width() && cls->Top() > box->Top()
+               && cls->Top() + cls->Height() < box->Top() + box->Height();
+    }
+    case EndState::ViewAScreenRight:
+        return f.Offset() == QPoint(-10 - BaseView->ClientWidth(), -10);
+    case EndState::ViewAtFarEnd: return f.Offset() == form->PanBounds().topLeft();
+    }
+    return false;
+}
+} // namespace
+
+void TestKeyboard::everyFeatureFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::newRow("zoom in, Space")
+        << 0 << "Button1" << int(Qt::Key_Space) << int(EndState::ZoomedIn) << "Button1";
+    QTest::newRow("Win32 badge, Space")
+        << 2 << "imgWin32" << int(Qt::Key_Space) << int(EndState::MacShown) << "imgMac";
+    QTest::newRow("Win32 badge, Enter")
+        << 2 << "imgWin32" << int(Qt::Key_Return) << int(EndState::MacShown) << "imgMac";
+    QTest::newRow("Reset;, Space")
+        << 2 << "lblMethod5" << int(Qt::Key_Space) << int(EndState::EditorOpen) << "lblMethod5";
+    QTest::newRow("Reset;, Enter")
+        << 2 << "lblMethod5" << int(Qt::Key_Return) << int(EndState::EditorOpen) << "lblMethod5";
+    // The focus lights TIterator as the pointer does; the key pins it as the click does.
+    QTest::newRow("TIterator, focus")
+        << 0 << "imgClassNoGlowYellow" << 0 << int(EndState::Lit) << "imgClassGlowYellow";
+    QTest::newRow("TIterator, Space") << 0 << "imgClassNoGlowYellow" << int(Qt::Key_Space)
+                                      << int(EndState::Pinned) << "imgClassGlowYellow";
+    QTest::newRow("TIterator, Enter") << 0 << "imgClassNoGlowYellow" << int(Qt::Key_Return)
+                                      << int(EndState::Pinned) << "imgClassGlowYellow";
+    QTest::newRow("interfaced class, Space") << 0 << "imgClassDisconnected" << int(Qt::Key_Space)
+                                             << int(EndState::Connected) << "imgClassDisconnected";
+    QTest::newRow("minimap, Right") << 0 << "imgMinimap" << int(Qt::Key_Right)
+                                    << int(EndState::ViewAScreenRight) << "imgMinimap";
+    QTest::newRow("minimap, End") << 0 << "imgMinimap" << int(Qt::Key_End)
+                                  << int(EndState::ViewAtFarEnd) << "imgMinimap";
+}
+
+void TestKeyboard::everyFeatureFromTheKeyboard()
+{
+    QFETCH(int, level);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, end);
+    QFETCH(QString, focusAfter);
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    ZoomLevel = level;
+    f.form->ApplyZoomLevel(level);
+    // The pointer rests elsewhere: only the keyboard acts.
+    f.pointer = f.form->mapToGlobal(QPoint(600, 300));
+    auto *w = f.form->findChild<QWidget *>(control);
+    QVERIFY(w);
+    QVERIFY(Focus(w) || QApplication::focusWidget()->objectName() == focusAfter);
+    if (key != 0)
+        Type(f, Qt::Key(key));
+    QVERIFY2(Reached(f, EndState(end)), qPrintable(control));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+    // And Esc still quits from there.
+    Type(f, Qt::Key_Escape);
+    QVERIFY(Application->Terminated());
+}
+
+void TestKeyboard::tabReachesEveryControl()
+{
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    ZoomLevel = 2;
+    f.form->ApplyZoomLevel(2);
+    f.form->lblMethod5Click(nullptr);
+    QStringList reached;
+    for (int i = 0; i < 12; ++i) {
+        // Tab is text in the text boxes: Ctrl+Tab leaves them.
+        const bool textBox = qobject_cast<QAbstractScrollArea *>(
+            TControl::ControlOf(QApplication::focusWidget())->Widget());
+        Type(f, Qt::Key_Tab, textBox ? Qt::ControlModifier : Qt::NoModifier);
+        QWidget *w = QApplication::focusWidget();
+        QVERIFY(w);
+        const QString name = TControl::ControlOf(w)->Name();
+        if (reached.contains(name))
+            break;
+        reached << name;
+        // Each of the workspace is brought on screen as it gets the focus.
+        const QRect r(w->mapTo(f.form->pnlBase, QPoint(0, 0)), w->size());
+        QVERIFY2(!f.form->pnlWorkspace->isAncestorOf(w) || f.form->pnlBase->rect().contains(r),
+                 qPrintable(name));
+    }
+    // In reading order; the description box shows only while TIterator is lit, and Tab
+    // leaving the class for anything but its box puts the highlight out.
+    const QStringList order = {
+        "imgClassGlowYellow", "mmoComments", "Button1",       "Button2",
+        "imgWin32",           "lblMethod5",  "mmoCodeWindow", "imgClassDisconnected",
+        "imgMinimap"};
+    QCOMPARE(reached, order);
+}
+
+void TestKeyboard::focusFollowsIntoView_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QPoint>("from");
+    for (const char *name : {"imgClassNoGlowYellow", "Button1", "imgWin32", "lblMethod5",
+                             "mmoCodeWindow", "imgClassDisconnected"}) {
+        QTest::addRow("%s from the start", name) << name << QPoint(-10, -10);
+        QTest::addRow("%s from the far corner", name) << name << QPoint(-1890, -1150);
+        QTest::addRow("%s from beyond a jump", name) << name << QPoint(404, 264);
+    }
+}
+
+void TestKeyboard::focusFollowsIntoView()
+{
+    QFETCH(QString, control);
+    QFETCH(QPoint, from);
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    ZoomLevel = 2;
+    f.form->ApplyZoomLevel(2);
+    CodeWindowWanted = true;
+    f.form->UpdateCodeWindow();
+    f.SetOffset(from);
+    f.form->SyncMinimapMarker();
+    auto *w = f.form->findChild<QWidget *>(control);
+    QVERIFY(Focus(w) || control == "imgClassNoGlowYellow");
+    w = QApplication::focusWidget();
+    const QRect view = f.form->pnlBase->rect();
+    const QRect r(w->mapTo(f.form->pnlBase, QPoint(0, 0)), w->size());
+    QVERIFY2(view.contains(r),
+             qPrintable(QStringLiteral("%1 at %2,%3").arg(control).arg(r.x()).arg(r.y())));
+    QVERIFY(!r.intersects(f.form->pnlMiniMap->geometry()));
+    // Within the bounds of edge panning, unless it was already beyond them and the control
+    // showed without a move on that axis.
+    const QRect bounds = f.form->PanBounds();
+    const QPoint at = f.Offset();
+    QVERIFY(at == from
+            || (at.x() >= std::min(bounds.left(), from.x())
+                && at.x() <= std::max(bounds.right(), from.x())));
+    QVERIFY(at.y() >= std::min(bounds.top(), from.y())
+            && at.y() <= std::max(bounds.bottom(), from.y()));
+    // The marker follows.
+    QCOMPARE(MarkerPlace(f.form), ExpectedMarker(f.form, at));
+}
+
+void TestKeyboard::focusAfterHiding_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("actor");
+    QTest::addColumn<bool>("byPointer");
+    // The control that hid the focused box takes the focus, by key, by a screen reader's
+    // press and by the pointer alike.
+    QTest::newRow("editor, zoom out pressed") << "mmoCodeWindow"
+                                              << "Button2" << false;
+    QTest::newRow("editor, Reset; pressed") << "mmoCodeWindow"
+                                            << "lblMethod5" << false;
+    QTest::newRow("editor, Reset; clicked") << "mmoCodeWindow"
+                                            << "lblMethod5" << true;
+}
+
+void TestKeyboard::focusAfterHiding()
+{
+    QFETCH(QString, focused);
+    QFETCH(QString, actor);
+    QFETCH(bool, byPointer);
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    ZoomLevel = 2;
+    f.form->ApplyZoomLevel(2);
+    f.form->lblMethod5Click(nullptr);
+    auto *box = f.form->findChild<QWidget *>(focused);
+    auto *by = f.form->findChild<QWidget *>(actor);
+    QVERIFY(Focus(box));
+    if (byPointer) {
+        PointerDriver d(f);
+        d.MoveToWindow(by->mapTo(f.form, by->rect().center()));
+        d.Click();
+    } else {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(by);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    QVERIFY(!box->isVisible());
+    QCOMPARE(QApplication::focusWidget(), by);
+}
+
+void TestKeyboard::startsWithTheWindowFocused()
+{
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    // Nothing lit or scrolled by a focus the user did not move.
+    QCOMPARE(QApplication::focusWidget(), f.form);
+    QVERIFY(!f.form->imgClassGlowYellow->Visible());
+    QCOMPARE(f.Offset(), QPoint(-10, -10));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -50,6 +50,28 @@ const Expected kBindings[] = {
     {"imgClassDisconnected", "OnMouseMove", &TForm1::imgClassDisconnectedMouseMove},
     {"imgClassDisconnected", "OnMouseUp", &TForm1::imgClassDisconnectedMouseUp},
     {"imgClassDisconnected", "OnMouseLeave", N(&TForm1::imgClassDisconnectedMouseLeave)},
+    // The keyboard's ways to the same: each control the focus reaches hears Esc and the
+    // arrows, the minimap its own keys.
+    {"Form1", "OnActiveControlChange", N(&TForm1::FormActiveControlChange)},
+    {"imgClassNoGlowYellow", "OnKeyPress", &TForm1::FormKeyPress},
+    {"imgClassNoGlowYellow", "OnKeyDown", &TForm1::FormKeyDown},
+    {"imgClassNoGlowYellow", "OnEnter", N(&TForm1::imgClassNoGlowYellowEnter)},
+    {"imgClassGlowYellow", "OnKeyPress", &TForm1::FormKeyPress},
+    {"imgClassGlowYellow", "OnKeyDown", &TForm1::FormKeyDown},
+    {"imgClassGlowYellow", "OnEnter", N(&TForm1::imgClassGlowYellowEnter)},
+    {"imgClassGlowYellow", "OnExit", N(&TForm1::imgClassGlowYellowExit)},
+    {"mmoComments", "OnExit", N(&TForm1::mmoCommentsExit)},
+    {"imgMac", "OnKeyPress", &TForm1::FormKeyPress},
+    {"imgMac", "OnKeyDown", &TForm1::FormKeyDown},
+    {"imgWin32", "OnKeyPress", &TForm1::FormKeyPress},
+    {"imgWin32", "OnKeyDown", &TForm1::FormKeyDown},
+    {"lblMethod5", "OnKeyPress", &TForm1::FormKeyPress},
+    {"lblMethod5", "OnKeyDown", &TForm1::FormKeyDown},
+    {"imgClassDisconnected", "OnKeyPress", &TForm1::FormKeyPress},
+    {"imgClassDisconnected", "OnKeyDown", &TForm1::FormKeyDown},
+    {"imgClassDisconnected", "OnPress", N(&TForm1::imgClassDisconnectedPress)},
+    {"imgMinimap", "OnKeyPress", &TForm1::FormKeyPress},
+    {"imgMinimap", "OnKeyDown", &TForm1::imgMinimapKeyDown},
 };
 
 // The control the pointer belongs to at a point of the workspace.

@@ -4,6 +4,8 @@
 // and event index; QUILLMERE_STORM_SEED=<seed> replays that seed alone.
 #include "formfixture.h"
 
+#include <QPointer>
+
 #include <QDrag>
 #include <QRandomGenerator>
 #include <QStyleHints>
@@ -288,7 +290,9 @@ private:
             escapeToForm_ = true;
         // Outside the text boxes an arrow pans one step its way, or not at all at a bound.
         arrowStep_ = {};
-        if (!editor && !QApplication::activePopupWidget()) {
+        focusBefore_ = QApplication::focusWidget();
+        // On the minimap the arrows move the view a screen at a time (checked below).
+        if (!editor && !QApplication::activePopupWidget() && focusBefore_ != form_->imgMinimap) {
             const std::pair<Qt::Key, QPoint> arrows[] = {{Qt::Key_Left, {EdgeStep, 0}},
                                                          {Qt::Key_Right, {-EdgeStep, 0}},
                                                          {Qt::Key_Up, {0, EdgeStep}},
@@ -644,7 +648,13 @@ private:
         if ((kind == Kind::Move || kind == Kind::Release) && held_ == Qt::NoButton) {
             QWidget *c = ControlAt(pos_);
             const bool overClass = c == f->imgClassNoGlowYellow || c == f->imgClassGlowYellow;
-            Expect(lit == (KeepClassDetails || overClass), "highlight does not follow the pointer");
+            // The keyboard focus on the class lights it as the pointer does, and its
+            // description box, reached from the lit class, keeps it lit.
+            QWidget *focus = QApplication::focusWidget();
+            const bool focused = focus == f->imgClassNoGlowYellow || focus == f->imgClassGlowYellow
+                                 || (focus == f->mmoComments && lit);
+            Expect(lit == (KeepClassDetails || overClass || focused),
+                   "highlight does not follow the pointer");
         }
 
         // The container: one look at a time, and once connected it stays connected.
@@ -667,6 +677,18 @@ private:
             Expect(stepOk(moved.x(), p.x() == 0, p.x() == W() - 1)
                        && stepOk(moved.y(), p.y() == 0, p.y() == H() - 1),
                    "pan tick moved the view other than one step towards the pointer's edge");
+        } else if (kind == Kind::Key && focusBefore_ == f->imgMinimap) {
+            // The minimap's keys move the view within the bounds of edge panning.
+            const QRect bounds = f->PanBounds();
+            Expect(moved == QPoint()
+                       || (bounds.contains(offset) && QApplication::focusWidget() == f->imgMinimap)
+                       || focusBefore_ != QApplication::focusWidget(),
+                   "minimap key moved the view out of the pan bounds");
+        } else if (kind == Kind::Key && focusBefore_ != QApplication::focusWidget()) {
+            // The focus moved to a control out of view: the view follows it.
+            QWidget *focus = QApplication::focusWidget();
+            Expect(moved == QPoint() || (focus && f->pnlWorkspace->isAncestorOf(focus)),
+                   "view moved by a key that took the focus nowhere it needed to show");
         } else if (kind == Kind::Key && arrowStep_ != QPoint()) {
             Expect(moved == QPoint() || moved == arrowStep_,
                    "arrow key moved the view other than one step its way");
@@ -735,6 +757,8 @@ private:
     QByteArray code_;
     QPoint offset_;
     QPoint arrowStep_;
+    // Where the keyboard focus was before the last key.
+    QPointer<QWidget> focusBefore_;
     int zoom_ = 0;
     bool connected_ = false;
     bool escapeToForm_ = false;

@@ -21,12 +21,6 @@ QString Readable(QString caption)
     return caption;
 }
 
-bool IsDecorative(const QWidget *w)
-{
-    const auto *c = TControl::FromWidget(const_cast<QWidget *>(w));
-    return c && c->Decorative();
-}
-
 // A container with no name of its own (the viewport panel) stands for nothing a reader needs:
 // its children are read in its place.
 bool IsTransparent(const QWidget *w)
@@ -34,16 +28,17 @@ bool IsTransparent(const QWidget *w)
     return !w->isWindow() && qobject_cast<const TWinControl *>(w) && w->accessibleName().isEmpty();
 }
 
-// Whether any of the control lies within the part of its window that shows: every parent clips
-// it, the workspace's viewport above all.
-bool OnScreen(const QWidget *w)
+bool IsDecorative(const QWidget *w)
 {
-    QRect r = w->rect();
-    for (; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
-        r.translate(w->pos());
-        r &= w->parentWidget()->rect();
-    }
-    return !r.isEmpty();
+    const auto *c = TControl::FromWidget(const_cast<QWidget *>(w));
+    return (c && c->Decorative()) || qobject_cast<const TFocusRing *>(w);
+}
+
+// The controls whose showing a reader is told of as they come into view and leave it.
+bool ShowingReported(const QWidget *w)
+{
+    const auto *c = TControl::FromWidget(const_cast<QWidget *>(w));
+    return c && !c->Decorative() && !w->isWindow() && !IsTransparent(w);
 }
 
 // The order a reader meets a container's children in: a frame's content where the frame was
@@ -156,7 +151,22 @@ public:
         // Far out on the workspace is not on screen, though the control is visible there.
         if (!s.invisible && !OnScreen(widget()))
             s.offscreen = true;
+        if (auto *c = TControl::FromWidget(widget()); c && c->CheckedBy) {
+            s.checkable = true;
+            s.checked = *c->CheckedBy;
+        }
+        if (widget()->focusPolicy() & Qt::TabFocus)
+            s.focusable = true;
         return s;
+    }
+
+    // Only the part that shows: a reader takes an object whose corner lies above and left of
+    // the screen for one out of view, with all it holds (the workspace's corner is up to the
+    // far end of the diagram away).
+    QRect rect() const override
+    {
+        const QRect shown = ShownPart(widget());
+        return shown.isEmpty() ? QAccessibleWidget::rect() : shown;
     }
 
     QAccessibleInterface *parent() const override
@@ -184,10 +194,12 @@ public:
         // A hidden control cannot be pressed, by a pointer or by assistive technology.
         if (!Pressable() || !widget()->isVisible())
             return;
-        if (auto *button = qobject_cast<TButton *>(widget()))
+        if (auto *button = qobject_cast<TButton *>(widget())) {
+            TFocusScope scope(button);
             button->click();
-        else
-            TControl::FromWidget(widget())->OnClick(widget());
+        } else {
+            TControl::FromWidget(widget())->Press();
+        }
     }
 
 private:
@@ -199,7 +211,7 @@ private:
         if (qobject_cast<TWinControl *>(widget()))
             return false;
         auto *c = TControl::FromWidget(widget());
-        return c && c->OnClick && !c->ClickNeedsPointer;
+        return c && c->Pressable();
     }
 };
 
@@ -249,6 +261,8 @@ private:
 
 QAccessibleInterface *Factory(const QString &, QObject *o)
 {
+    if (auto *announcer = qobject_cast<TAnnouncer *>(o))
+        return new QAccessibleWidget(announcer, QAccessible::Notification);
     auto *w = qobject_cast<QWidget *>(o);
     auto *c = w ? TControl::FromWidget(w) : nullptr;
     if (!c)
@@ -257,8 +271,8 @@ QAccessibleInterface *Factory(const QString &, QObject *o)
         return new ControlAccessible(w, label->Announces ? QAccessible::StatusBar
                                                          : QAccessible::StaticText);
     if (qobject_cast<TImage *>(w))
-        return new ControlAccessible(w, c->OnClick && !c->ClickNeedsPointer ? QAccessible::Button
-                                                                            : QAccessible::Graphic);
+        return new ControlAccessible(w,
+                                     c->Pressable() ? QAccessible::Button : QAccessible::Graphic);
     if (qobject_cast<TButton *>(w))
         return new ControlAccessible(w, QAccessible::Button);
     if (qobject_cast<TWinControl *>(w))
@@ -273,6 +287,7 @@ void InstallAccessibility()
     static bool installed = false;
     if (!installed) {
         QAccessible::installFactory(&Factory);
+        SetShowingReported(&ShowingReported);
         installed = true;
     }
 }

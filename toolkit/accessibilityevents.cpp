@@ -1,10 +1,16 @@
 #include "accessibilityevents.h"
 
 #include <QAccessible>
-#include <QWidget>
+#include <QEvent>
+#include <QTimer>
+#include <QVariant>
 
 namespace {
 AccessibilitySink g_sink = nullptr;
+bool (*g_reported)(const QWidget *) = nullptr;
+// What assistive technology was last told of a control's showing, kept on the control.
+constexpr char kToldShowing[] = "quillmereToldShowing";
+constexpr char kCheckPending[] = "quillmereShowingCheckPending";
 
 void Send(QAccessibleEvent *event)
 {
@@ -13,9 +19,42 @@ void Send(QAccessibleEvent *event)
     else
         QAccessible::updateAccessibility(event);
 }
+
+// Only while someone listens: the check walks every control of the window.
+bool Listening() { return g_sink || QAccessible::isActive(); }
+
+void CheckShowing(QWidget *window)
+{
+    window->setProperty(kCheckPending, false);
+    if (!g_reported || !Listening())
+        return;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!g_reported(w))
+            continue;
+        const bool showing = w->isVisible() && OnScreen(w);
+        const QVariant told = w->property(kToldShowing);
+        if (told.isValid() && told.toBool() != showing) {
+            QAccessibleEvent event(w, showing ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+            Send(&event);
+        }
+        if (!told.isValid() || told.toBool() != showing)
+            w->setProperty(kToldShowing, showing);
+    }
+}
+
+// Once per event, however many controls moved in it: a pan step moves the whole workspace.
+void ScheduleCheck(QWidget *control)
+{
+    QWidget *window = control->window();
+    if (!window || window->property(kCheckPending).toBool() || !Listening())
+        return;
+    window->setProperty(kCheckPending, true);
+    QTimer::singleShot(0, window, [window] { CheckShowing(window); });
+}
 } // namespace
 
 void SetAccessibilitySink(AccessibilitySink sink) { g_sink = sink; }
+void SetShowingReported(bool (*reported)(const QWidget *)) { g_reported = reported; }
 
 void NotifyTextChanged(QWidget *control, bool announce)
 {
@@ -25,4 +64,84 @@ void NotifyTextChanged(QWidget *control, bool announce)
         QAccessibleEvent alert(control, QAccessible::Alert);
         Send(&alert);
     }
+}
+
+void NotifyShowingChanged(QWidget *control)
+{
+    // Qt has just reported the control showing or not, wherever it lies.
+    control->setProperty(kToldShowing, control->isVisible());
+    ScheduleCheck(control);
+}
+
+void NotifyMoved(QWidget *control) { ScheduleCheck(control); }
+
+void NotifyCheckedChanged(QWidget *control, QWidget *twin)
+{
+    for (QWidget *w : {control, twin}) {
+        if (!w)
+            continue;
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(w, changed);
+        Send(&event);
+    }
+}
+
+QRect ShownPart(const QWidget *w)
+{
+    QRect r = w->rect();
+    for (; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        r.translate(w->pos());
+        r &= w->parentWidget()->rect();
+    }
+    return r.isEmpty() ? QRect() : r.translated(w->mapToGlobal(QPoint(0, 0)));
+}
+
+bool OnScreen(const QWidget *w) { return !ShownPart(w).isEmpty(); }
+
+void Announce(QWidget *control, const QString &text)
+{
+    QWidget *window = control->window();
+    auto *announcer = window->findChild<TAnnouncer *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!announcer)
+        announcer = new TAnnouncer(window);
+    announcer->Say(text);
+}
+
+TAnnouncer::TAnnouncer(QWidget *window) : QWidget(window)
+{
+    setObjectName(QStringLiteral("announcer"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    // One pixel in the window's corner, drawing nothing: a reader ignores an object without
+    // a place on screen.
+    setGeometry(0, 0, 1, 1);
+    // A child made after its window was shown would stay hidden, and a hidden object is not
+    // spoken.
+    show();
+    window->installEventFilter(this);
+}
+
+void TAnnouncer::Say(const QString &text)
+{
+    setAccessibleName(text);
+    QWidget *window = parentWidget();
+    if (!window->isActiveWindow()) {
+        pending_ = true;
+        return;
+    }
+    pending_ = false;
+    // Appearing is what a reader speaks a notification on: each message appears anew, told
+    // as leaving and coming back into view (the object itself stays where it is).
+    QAccessibleEvent gone(this, QAccessible::ObjectHide);
+    Send(&gone);
+    QAccessibleEvent back(this, QAccessible::ObjectShow);
+    Send(&back);
+}
+
+bool TAnnouncer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::WindowActivate && pending_)
+        Say(accessibleName());
+    return QWidget::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@ TButton::TButton(QWidget *parent) : QPushButton(parent), TControl(this)
     setFont(DefaultFont());
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
+        TFocusScope scope(this);
         if (OnClick)
             OnClick(this);
     });

@@ -1,12 +1,87 @@
 #include "control.h"
 
+#include "accessibilityevents.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 TControl::TControl(QWidget *self) : self_(self) {}
+
+// ---- TFocusScope ---------------------------------------------------------------------------
+
+int TFocusScope::depth_ = 0;
+bool TFocusScope::byPointer_ = false;
+namespace {
+QPointer<QWidget> g_acting;
+QPointer<QWidget> g_lost;
+QPointer<QWidget> g_lostWindow;
+
+bool TakesFocus(const QWidget *w)
+{
+    return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+QWidget *TwinOf(QWidget *w)
+{
+    auto *c = w ? TControl::FromWidget(w) : nullptr;
+    return c && c->FocusTwin ? c->FocusTwin->Widget() : nullptr;
+}
+
+// Where the focus of a control that hid goes: the control that acted, its twin, the hidden
+// control's twin, or the window.
+void PassFocus(QWidget *acting, QWidget *hidden, QWidget *window, bool byPointer)
+{
+    // What the pointer hid (the description box, as it leaves the class) leaves the focus to
+    // the control clicked, or to the window: a twin taking it would light the class again.
+    const std::array<QWidget *, 3> heirs = {acting, byPointer ? nullptr : TwinOf(acting),
+                                            byPointer ? nullptr : TwinOf(hidden)};
+    for (QWidget *heir : heirs) {
+        if (TakesFocus(heir)) {
+            heir->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (window)
+        window->setFocus(Qt::OtherFocusReason);
+}
+} // namespace
+
+TFocusScope::TFocusScope(QWidget *acting, bool byPointer)
+{
+    if (depth_++ == 0) {
+        byPointer_ = byPointer;
+        g_acting = acting;
+        g_lost = nullptr;
+        g_lostWindow = nullptr;
+    }
+}
+
+TFocusScope::~TFocusScope()
+{
+    if (depth_ > 1) {
+        --depth_;
+        return;
+    }
+    QPointer<QWidget> acting = g_acting, lost = g_lost, window = g_lostWindow;
+    g_acting = g_lost = g_lostWindow = nullptr;
+    // A handler that put the focus somewhere itself has the last word. The scope lasts while
+    // the focus passes, so the new holder's handlers run inside it.
+    if (window && !QApplication::focusWidget())
+        PassFocus(acting, lost, window, byPointer_);
+    depth_ = 0;
+    byPointer_ = false;
+}
+
+void TFocusScope::FocusLost(QWidget *hidden)
+{
+    g_lost = hidden;
+    g_lostWindow = hidden->window();
+}
 
 TControl *TControl::FromWidget(QWidget *w) { return dynamic_cast<TControl *>(w); }
 
@@ -41,6 +116,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
     ClipToParent();
     if (auto *tracker = TPointerTracker::Of(self_))
         tracker->ControlsMoved();
+    NotifyMoved(self_);
 }
 
 // A surface larger than the borderless panel it is seen through (the workspace in its
@@ -114,13 +190,58 @@ void TControl::SetVisible(bool v)
         return;
     QWidget *focus = QApplication::focusWidget();
     const bool hadFocus = !v && focus && (focus == self_ || self_->isAncestorOf(focus));
-    self_->setVisible(v);
     // A hidden control must not keep the keyboard: the keys would go on into it unseen, Esc
-    // included. The form takes the focus, so its key handler hears them again.
-    if (hadFocus) {
-        QWidget *form = self_->window();
-        form->setFocus(Qt::OtherFocusReason);
+    // included. Inside a handler the focus waits, on nothing, until the handler is done and
+    // the control that acted (or this one's twin) is there to take it; a screen reader then
+    // hears one move of the focus, not a detour through the window.
+    if (hadFocus && TFocusScope::Active()) {
+        TFocusScope::FocusLost(self_);
+        focus->clearFocus();
     }
+    self_->setVisible(v);
+    NotifyShowingChanged(self_);
+    // Outside a handler the twin takes it, or else the window, so its key handler hears the
+    // keys again (Qt would move it on along its chain, to wherever that is).
+    if (hadFocus && !TFocusScope::Active()) {
+        QWidget *twin = TwinOf(self_);
+        (TakesFocus(twin) ? twin : self_->window())->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TControl::SetTabStop(bool on) { self_->setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus); }
+
+void TControl::Click()
+{
+    TFocusScope scope(self_);
+    const bool checked = CheckedBy && *CheckedBy;
+    if (OnClick)
+        OnClick(self_);
+    if (CheckedBy && *CheckedBy != checked)
+        NotifyCheckedChanged(self_, FocusTwin ? FocusTwin->Widget() : nullptr);
+}
+
+void TControl::Press()
+{
+    if (!Pressable())
+        return;
+    if (!OnPress) {
+        Click();
+        return;
+    }
+    TFocusScope scope(self_);
+    const bool checked = CheckedBy && *CheckedBy;
+    OnPress(self_);
+    if (CheckedBy && *CheckedBy != checked)
+        NotifyCheckedChanged(self_, FocusTwin ? FocusTwin->Widget() : nullptr);
+}
+
+void TControl::DispatchFocus(bool in)
+{
+    TFocusScope scope(self_);
+    if (in && OnEnter)
+        OnEnter(self_);
+    else if (!in && OnExit)
+        OnExit(self_);
 }
 
 void TControl::SetAlign(TAlign a)
@@ -205,12 +326,14 @@ void TControl::RealignChildren()
 
 void TControl::MouseEnter()
 {
+    TFocusScope scope(self_, true);
     if (OnMouseEnter)
         OnMouseEnter(self_);
 }
 
 void TControl::MouseLeave()
 {
+    TFocusScope scope(self_, true);
     if (OnMouseLeave)
         OnMouseLeave(self_);
 }
@@ -228,6 +351,7 @@ static TMouseButton ToButton(Qt::MouseButton b)
 
 void TControl::DispatchMousePress(QMouseEvent *e)
 {
+    TFocusScope scope(self_, true);
     if (e->button() == Qt::LeftButton)
         clickArmed_ = true;
     if (OnMouseDown) {
@@ -238,6 +362,7 @@ void TControl::DispatchMousePress(QMouseEvent *e)
 
 void TControl::DispatchMouseRelease(QMouseEvent *e)
 {
+    TFocusScope scope(self_, true);
     const QPoint p = e->position().toPoint();
     const bool click = e->button() == Qt::LeftButton && clickArmed_ && self_->rect().contains(p);
     if (e->button() == Qt::LeftButton)
@@ -245,11 +370,12 @@ void TControl::DispatchMouseRelease(QMouseEvent *e)
     if (OnMouseUp)
         OnMouseUp(self_, ToButton(e->button()), e->modifiers(), p.x(), p.y());
     if (click && OnClick)
-        OnClick(self_);
+        Click();
 }
 
 void TControl::DispatchMouseMove(QMouseEvent *e)
 {
+    TFocusScope scope(self_, true);
     if (OnMouseMove) {
         const QPoint p = e->position().toPoint();
         OnMouseMove(self_, e->modifiers(), p.x(), p.y());
@@ -287,6 +413,10 @@ static Word VirtualKey(int key)
     case Qt::Key_Up: return VK_UP;
     case Qt::Key_Right: return VK_RIGHT;
     case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
     default: return 0;
     }
 }
@@ -297,8 +427,20 @@ bool TControl::DispatchKeyDown(QKeyEvent *e)
     Word key = VirtualKey(e->key());
     if (!OnKeyDown || key == 0)
         return false;
+    TFocusScope scope(self_);
     OnKeyDown(self_, key, e->modifiers());
     return key == 0;
+}
+
+bool TControl::DispatchPressKey(QKeyEvent *e)
+{
+    const bool pressKey =
+        e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (!pressKey || !Pressable() || e->isAutoRepeat()
+        || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    Press();
+    return true;
 }
 
 bool TControl::DispatchKeyPress(QKeyEvent *e)
@@ -310,7 +452,9 @@ bool TControl::DispatchKeyPress(QKeyEvent *e)
         key = 27;
     else if (!e->text().isEmpty())
         key = e->text().at(0).toLatin1();
-    if (key != 0)
+    if (key != 0) {
+        TFocusScope scope(self_);
         OnKeyPress(self_, key);
+    }
     return true;
 }

@@ -14,6 +14,29 @@
 class QMouseEvent;
 class QKeyEvent;
 
+// The control whose handler runs (a click, a key, a pointer crossing, a screen reader's
+// press), for as long as it runs. A control that had the keyboard focus and hides meanwhile
+// passes the focus on when the handler is done: to the control that acted, when it can take
+// it, or to its twin in the same place; only when neither can, to the window.
+class TFocusScope {
+public:
+    // byPointer: the handler answers the pointer (a click, a crossing).
+    explicit TFocusScope(QWidget *acting, bool byPointer = false);
+    ~TFocusScope();
+    TFocusScope(const TFocusScope &) = delete;
+    TFocusScope &operator=(const TFocusScope &) = delete;
+    static bool Active() { return depth_ > 0; }
+    // Whether the pointer drives what runs now, where the focus goes included: what the
+    // pointer does is not followed by the view.
+    static bool ByPointer() { return depth_ > 0 && byPointer_; }
+    // The focused control hides: where the focus goes is settled when the outermost scope ends.
+    static void FocusLost(QWidget *hidden);
+
+private:
+    static int depth_;
+    static bool byPointer_;
+};
+
 using TObject = QObject;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
@@ -29,6 +52,10 @@ using TMouseMoveEvent = std::function<void(TObject *, TShiftState, int, int)>;
 
 // Virtual key codes, numbered as the classic toolkit numbers them. Only the keys a handler
 // here uses are delivered to OnKeyDown.
+constexpr Word VK_PRIOR = 33;
+constexpr Word VK_NEXT = 34;
+constexpr Word VK_END = 35;
+constexpr Word VK_HOME = 36;
 constexpr Word VK_LEFT = 37;
 constexpr Word VK_UP = 38;
 constexpr Word VK_RIGHT = 39;
@@ -111,6 +138,26 @@ public:
     TMouseMoveEvent OnMouseMove;
     TKeyPressEvent OnKeyPress;
     TKeyEvent OnKeyDown;
+    // The keyboard focus arrives at the control, or leaves it.
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    // Space or Enter on the focused control, and a screen reader's press: the keyboard's way
+    // to what the pointer does on it. Unset, the control's click serves.
+    TNotifyEvent OnPress;
+
+    // The keyboard reaches the control with Tab (the controls that take focus anyway, buttons
+    // and text boxes, need not say so).
+    void SetTabStop(bool on);
+    // A control laid out in the same place that stands for the same thing in another look
+    // (the lit and the resting class, the two platform signs): the keyboard focus passes to it
+    // when this one hides under it.
+    TControl *FocusTwin = nullptr;
+    // A toggle: assistive technology reads the control as checked while this is true.
+    const bool *CheckedBy = nullptr;
+    // What Space, Enter and a screen reader's press do: OnPress, or else the click.
+    void Press();
+    // Whether the control offers a press to the keyboard and to assistive technology.
+    bool Pressable() const { return OnPress || (OnClick && !ClickNeedsPointer); }
 
     // Delivered by TPointerTracker, from the event loop.
     void MouseEnter() override;
@@ -153,6 +200,12 @@ protected:
     bool DispatchKeyPress(QKeyEvent *e);
     // Returns true when a key-down handler took the key; the key then goes no further.
     bool DispatchKeyDown(QKeyEvent *e);
+    // Space and Enter press a focused pressable control; true when the key was taken.
+    bool DispatchPressKey(QKeyEvent *e);
+    // Focus in and out, for OnEnter and OnExit.
+    void DispatchFocus(bool in);
+    // The click, with what it changes told to assistive technology.
+    void Click();
 
 private:
     QMargins ParentInset() const;

@@ -5,6 +5,7 @@
 #include "bevel.h"
 #include "button.h"
 #include "control.h"
+#include "focusring.h"
 #include "graphiccontrol.h"
 #include "image.h"
 #include "label.h"

@@ -1,6 +1,8 @@
 #include "forms.h"
 
 #include "accessibility.h"
+#include "accessibilityevents.h"
+#include "focusring.h"
 #include "mouse.h"
 #include "pointertracker.h"
 
@@ -113,6 +115,13 @@ TForm::TForm(QWidget *parent) : TWinControl(parent), tracker_(new TPointerTracke
     setPalette(DesignPalette());
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(true);
+    new TFocusRing(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        TControl *c =
+            now && now != this && now->window() == this ? TControl::ControlOf(now) : nullptr;
+        if (c && OnActiveControlChange)
+            OnActiveControlChange(c->Widget());
+    });
 }
 
 TForm::~TForm() = default;
@@ -189,7 +198,13 @@ void TForm::ShowAsDesigned()
         }
     }
     ApplyWindowState();
+    // The window itself holds the keyboard at start: Esc and the arrows work at once, and no
+    // control is focused (and lit, or out of view) before the user moves the focus.
+    if (!focusWidget())
+        setFocus(Qt::OtherFocusReason);
     show();
+    // What shows at first is what later changes are told against.
+    NotifyMoved(this);
     if (QWindow *window = windowHandle()) {
         connect(window, &QWindow::screenChanged, this, &TForm::FollowScreen, Qt::UniqueConnection);
         FollowScreen(window->screen());

@@ -71,6 +71,8 @@ public:
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState s);
     TNotifyEvent OnCreate;
+    // The keyboard focus moved to another control of the window; Sender is that control.
+    TNotifyEvent OnActiveControlChange;
     TPointerTracker *PointerTracker() const { return tracker_; }
 
     // Runs OnCreate once all components exist.

@@ -2,6 +2,7 @@
 
 #include "framepainting.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 
 TGraphicControl::TGraphicControl(QWidget *parent) : QWidget(parent), TControl(this) {}
@@ -23,3 +24,27 @@ void TGraphicControl::paintEvent(QPaintEvent *e)
 void TGraphicControl::mousePressEvent(QMouseEvent *e) { DispatchMousePress(e); }
 void TGraphicControl::mouseReleaseEvent(QMouseEvent *e) { DispatchMouseRelease(e); }
 void TGraphicControl::mouseMoveEvent(QMouseEvent *e) { DispatchMouseMove(e); }
+
+// A control the keyboard reaches (SetTabStop) hears its keys: the arrows and the like through
+// OnKeyDown, Space and Enter as a press, the rest (Esc) through OnKeyPress. Keys it has no
+// handler for go on to its parent.
+void TGraphicControl::keyPressEvent(QKeyEvent *e)
+{
+    if (DispatchKeyDown(e) || DispatchPressKey(e) || DispatchKeyPress(e)) {
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TGraphicControl::focusInEvent(QFocusEvent *e)
+{
+    QWidget::focusInEvent(e);
+    DispatchFocus(true);
+}
+
+void TGraphicControl::focusOutEvent(QFocusEvent *e)
+{
+    QWidget::focusOutEvent(e);
+    DispatchFocus(false);
+}

@@ -15,6 +15,9 @@ void TLabel::SetCaption(const QString &c)
     Relayout();
     update();
     NotifyTextChanged(this, Announces);
+    // A reader speaks a status line's change only while it has the focus, which it never has.
+    if (Announces && !c.isEmpty())
+        Announce(this, c);
 }
 
 // The relayout follows from the FontChange event that setFont sends.

@@ -46,6 +46,18 @@ void TMemo::keyPressEvent(QKeyEvent *e)
     e->accept();
 }
 
+void TMemo::focusInEvent(QFocusEvent *e)
+{
+    QPlainTextEdit::focusInEvent(e);
+    DispatchFocus(true);
+}
+
+void TMemo::focusOutEvent(QFocusEvent *e)
+{
+    QPlainTextEdit::focusOutEvent(e);
+    DispatchFocus(false);
+}
+
 void TMemo::insertFromMimeData(const QMimeData *source)
 {
     if (source && !source->formats().isEmpty())

@@ -18,6 +18,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
     // Qt 6.4 reads the first format of what is pasted or dropped without checking that there
     // is one: a paste from a never-filled Windows clipboard crashed the program.
     void insertFromMimeData(const QMimeData *source) override;

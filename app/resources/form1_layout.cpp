@@ -51,6 +51,9 @@ struct Rec {
     const char *accessibleDescription = nullptr;
     bool announces = false;
     bool clickNeedsPointer = false;
+    bool tabStop = false;
+    const bool *checkedBy = nullptr;
+    Notify onEnter = nullptr, onExit = nullptr, onPress = nullptr, onActiveControlChange = nullptr;
     Notify onClick = nullptr, onMouseEnter = nullptr, onMouseLeave = nullptr, onTimer = nullptr;
     Notify onCreate = nullptr;
     KeyPress onKeyPress = nullptr;
@@ -154,6 +157,38 @@ struct Rec {
     Rec &ClickAtPointer()
     {
         clickNeedsPointer = true;
+        return *this;
+    }
+    // The keyboard reaches the control with Tab.
+    Rec &TabStop()
+    {
+        tabStop = true;
+        return *this;
+    }
+    // A toggle, checked while the flag is set.
+    Rec &Checks(const bool *flag)
+    {
+        checkedBy = flag;
+        return *this;
+    }
+    Rec &OnEnter(Notify h)
+    {
+        onEnter = h;
+        return *this;
+    }
+    Rec &OnExit(Notify h)
+    {
+        onExit = h;
+        return *this;
+    }
+    Rec &OnPress(Notify h)
+    {
+        onPress = h;
+        return *this;
+    }
+    Rec &OnActiveControlChange(Notify h)
+    {
+        onActiveControlChange = h;
         return *this;
     }
     Rec &OnClick(Notify h)
@@ -261,19 +296,26 @@ const char *const kCommentLines[] = {"TIterator is an abstract base",
                                      "  Empty",
                                      nullptr};
 
+// Named by their group once all are laid out.
+const char kUnnamedClass[] = "Class";
+
 const char kIteratorHint[] =
-    "Point at it to highlight it and its related classes; click to keep the highlight.";
+    "Point at it to highlight it and its related classes; click to keep the highlight. "
+    "From the keyboard: the focus on it highlights them, Space or Enter keeps the highlight.";
 
 // clang-format off
 const Rec kLayout[] = {
     FormRec().At(289, 116, 1216, 679).Caption("Form1").Color(clBtnFace)
-        .OnCreate(&F::FormCreate).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown),
+        .OnCreate(&F::FormCreate).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
+        .OnActiveControlChange(&F::FormActiveControlChange),
     C(lblMsg, Form).At(0, 665, 1216, 14).Aligned(alBottom).Announced(),
     C(pnlBase, Form).At(0, 0, 1216, 665).Aligned(alClient).Anchored(akRight | akBottom).Tab(0),
     C(pnlWorkspace, Base).At(-2411, -34, 3114, 1820).Caption("Workspace")
         .Color(RGBToColor(238, 238, 238)).Tab(0)
         .OnClick(&F::pnlWorkspaceClick).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
-        .Says("Workspace", "The class diagram. Push the pointer against a screen edge to move the view."),
+        .Says("Workspace", "The class diagram. Push the pointer against a screen edge to move the view, "
+                           "or press the arrow keys. Tab and Shift+Tab move between the controls, Space "
+                           "or Enter acts on the focused one, Ctrl+Tab leaves a text box. Esc quits."),
     C(Bevel6, Workspace).At(1637, 28, 783, 676),
     C(Bevel2, Workspace).At(2503, 229, 579, 354),
     C(Line32, Workspace).At(1520, 1308, 61, 118).Dir(drUpDown).PenWidth(1),
@@ -289,7 +331,7 @@ const Rec kLayout[] = {
     C(Image1, Workspace).At(238, 224, 65, 51).Pic("class-plain")
         .Says("TStringIterator class"),
     C(imgClassNoGlowGreen, Workspace).At(495, 513, 65, 51).Pic("class-plain")
-        .Says("Class related to TIterator"),
+        .Says("Class related to TIterator, marked green"),
     C(Image3, Workspace).At(374, 512, 65, 51).Pic("class-plain"),
     C(Image4, Workspace).At(430, 442, 65, 51).Pic("class-plain"),
     C(imgClassMed, Workspace).At(2073, 208, 179, 186).Pic("class-medium")
@@ -301,12 +343,14 @@ const Rec kLayout[] = {
     C(imgClassNoGlowYellow, Workspace).At(238, 144, 65, 51).Pic("class-plain")
         .OnMouseEnter(&F::imgClassNoGlowYellowMouseEnter)
         .OnMouseLeave(&F::imgClassNoGlowYellowMouseLeave)
+        .TabStop().OnEnter(&F::imgClassNoGlowYellowEnter).Checks(&KeepClassDetails)
+        .OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
         .Says("TIterator class", kIteratorHint),
     C(Image10, Workspace).At(1542, 944, 65, 51).Pic("class-plain"),
     C(Image11, Workspace).At(326, 224, 65, 51).Pic("class-plain")
         .Says("TObjectIterator class"),
     C(imgClassNoGlowBlue, Workspace).At(166, 455, 65, 51).Pic("class-plain")
-        .Says("Class related to TIterator"),
+        .Says("Class related to TIterator, marked blue"),
     C(Image13, Workspace).At(1686, 944, 65, 51).Pic("class-plain"),
     C(Image14, Workspace).At(1620, 856, 65, 51).Pic("class-plain"),
     C(Image15, Workspace).At(1710, 776, 65, 51).Pic("class-plain"),
@@ -344,9 +388,11 @@ const Rec kLayout[] = {
     C(imgClassSmall, Workspace).At(2129, 275, 65, 51).Pic("class-plain")
         .Says("Zoomed class, level 0"),
     C(imgMac, Workspace).At(2004, 240, 27, 14).Pic("os-mac").OnClick(&F::imgMacClick)
-        .Says("Mac platform sign", "Click to show the Win32 variant of the method."),
+        .TabStop().Checks(&ShowMacVariant).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
+        .Says("Mac platform sign", "Click, or press Space, to show the Win32 variant of the method."),
     C(imgWin32, Workspace).At(2004, 240, 27, 14).Pic("os-win32").OnClick(&F::imgWin32Click)
-        .Says("Win32 platform sign", "Click to show the Mac variant of the method."),
+        .TabStop().Checks(&ShowMacVariant).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
+        .Says("Win32 platform sign", "Click, or press Space, to show the Mac variant of the method."),
     C(lblProc, Workspace).At(2038, 383, 73, 17).Caption("procedure").Font(FontKind::Keyword),
     C(lblFunc, Workspace).At(2038, 417, 73, 17).Caption("procedure").Font(FontKind::Keyword),
     C(lblProc1, Workspace).At(2038, 347, 73, 17).Caption("procedure").Font(FontKind::Keyword),
@@ -362,7 +408,8 @@ const Rec kLayout[] = {
     C(lblMethod4, Workspace).At(2116, 384, 65, 17).Caption("Display;").Font(FontKind::Member),
     C(lblMethod5, Workspace).At(2116, 417, 49, 17).Caption("Reset;").Font(FontKind::Member)
         .OnClick(&F::lblMethod5Click)
-        .Says(nullptr, "Click to open or close the code editor."),
+        .TabStop().OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
+        .Says(nullptr, "Click, or press Space, to open or close the code editor."),
     C(lblMed2, Workspace).At(2087, 293, 113, 17).Caption("Cleanup; [...]").Font(FontKind::Member),
     C(lblMed3, Workspace).At(2087, 328, 73, 17).Caption("DoRotate;").Font(FontKind::Member),
     C(lblMed4, Workspace).At(2088, 363, 113, 17).Caption("Display; [...]").Font(FontKind::Member),
@@ -372,12 +419,14 @@ const Rec kLayout[] = {
     C(lblOptions, Workspace).At(2043, 196, 153, 17).Caption("FOptions: TOptions;").Font(FontKind::Member),
     C(lblExpose, Workspace).At(2198, 156, 129, 17).Caption("[Expose Methods]").Font(FontKind::MemberUnderlined),
     C(imgClassGlowGreen, Workspace).At(495, 514, 65, 51).Pic("class-glow-green")
-        .Says("Class related to TIterator, highlighted"),
+        .Says("Class related to TIterator, marked green, highlighted"),
     C(imgClassGlowBlue, Workspace).At(166, 456, 65, 51).Pic("class-glow-blue")
-        .Says("Class related to TIterator, highlighted"),
+        .Says("Class related to TIterator, marked blue, highlighted"),
     C(imgClassGlowYellow, Workspace).At(238, 144, 65, 51).Pic("class-glow-yellow")
         .OnClick(&F::imgClassGlowYellowClick)
         .OnMouseEnter(&F::imgClassGlowYellowMouseEnter).OnMouseLeave(&F::imgClassGlowYellowMouseLeave)
+        .TabStop().OnEnter(&F::imgClassGlowYellowEnter).OnExit(&F::imgClassGlowYellowExit)
+        .Checks(&KeepClassDetails).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
         .Says("TIterator class, highlighted", kIteratorHint),
     C(Label4, Workspace).At(91, 48, 212, 27).Caption(kLabel4Caption),
     C(Label5, Workspace).At(1674, 303, 267, 53).Caption(kLabel5Caption).Color(clWindow),
@@ -433,11 +482,14 @@ const Rec kLayout[] = {
     C(imgClassDisconnected, Workspace).At(2873, 346, 156, 110).Pic("class-disconnected")
         .OnMouseLeave(&F::imgClassDisconnectedMouseLeave)
         .OnMouseDown(&F::imgClassDisconnectedMouseDown).OnMouseMove(&F::imgClassDisconnectedMouseMove).OnMouseUp(&F::imgClassDisconnectedMouseUp)
-        .Says("Interfaced class", "Drag it into the container to connect it."),
+        .TabStop().OnPress(&F::imgClassDisconnectedPress)
+        .OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
+        .Says("Interfaced class", "Drag it into the container, or press Space, to connect it."),
     C(Label15, Workspace).At(2507, 149, 341, 27).Caption(kLabel15Caption),
     C(mmoCodeWindow, Workspace).At(1938, 492, 224, 160).Font(FontKind::Code).Tab(0).Lines(kCodeLines)
         .Says("Code editor", "Pascal code of the method Reset."),
     C(mmoComments, Workspace).At(416, 80, 300, 132).Font(FontKind::Comment).Tab(1).Lines(kCommentLines)
+        .OnExit(&F::mmoCommentsExit)
         .Says("TIterator description"),
     C(Button1, Workspace).At(1672, 216, 214, 25).Caption("<Click here to simulate zoom in>").Tab(2)
         .OnClick(&F::Button1Click).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
@@ -450,7 +502,10 @@ const Rec kLayout[] = {
         .Says("Minimap"),
     C(imgMinimap, MiniMap).At(1, 1, 278, 170).Aligned(alClient).Pic("minimap").Stretched()
         .OnClick(&F::imgMinimapClick).ClickAtPointer()
-        .Says("Minimap", "Overview of the workspace. Click to move the view there."),
+        .TabStop().OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::imgMinimapKeyDown)
+        .Says("Minimap", "Overview of the workspace. Click to move the view there. From the "
+                         "keyboard: the arrow keys move the view a screen at a time, Home and End "
+                         "to the start and the far corner."),
     C(Label11, MiniMap).At(18, 5, 44, 14).Caption("Iterators"),
     C(Label12, MiniMap).At(32, 75, 12, 14).Caption("AI"),
     C(Label13, MiniMap).At(154, 18, 58, 14).Caption("FileHandling"),
@@ -521,6 +576,15 @@ void ApplyControl(F &form, const Rec &r, TControl &c)
         c.SetColor(r.color);
     c.TabOrder = r.tabOrder;
     c.ClickNeedsPointer = r.clickNeedsPointer;
+    if (r.tabStop)
+        c.SetTabStop(true);
+    c.CheckedBy = r.checkedBy;
+    if (r.onEnter)
+        c.OnEnter = Bind(form, r.onEnter);
+    if (r.onExit)
+        c.OnExit = Bind(form, r.onExit);
+    if (r.onPress)
+        c.OnPress = Bind(form, r.onPress);
     if (r.onClick)
         c.OnClick = Bind(form, r.onClick);
     if (r.onMouseEnter)
@@ -571,7 +635,7 @@ void ApplyKind(const Rec &r, QObject *o)
         img->SetStretch(r.stretch);
         // The diagram's unnamed boxes still read as classes.
         if (!r.accessibleName && qstrcmp(r.picture, "class-plain") == 0)
-            img->setAccessibleName(QStringLiteral("Class"));
+            img->setAccessibleName(QLatin1String(kUnnamedClass));
     } else if (auto *panel = qobject_cast<TPanel *>(o)) {
         panel->SetBorderStyle(r.border);
     } else if (auto *box = qobject_cast<TGroupBox *>(o)) {
@@ -621,6 +685,10 @@ std::vector<LayoutBinding> Form1LayoutBindings()
         add(r, "OnKeyPress", r.onKeyPress);
         add(r, "OnKeyDown", r.onKeyDown);
         add(r, "OnTimer", r.onTimer);
+        add(r, "OnEnter", r.onEnter);
+        add(r, "OnExit", r.onExit);
+        add(r, "OnPress", r.onPress);
+        add(r, "OnActiveControlChange", r.onActiveControlChange);
     }
     return bindings;
 }
@@ -635,6 +703,8 @@ void LoadForm1Layout(TForm &base)
             form.setAccessibleName(QStringLiteral("Quillmere"));
             ApplyControl(form, r, form);
             form.OnCreate = Bind(form, r.onCreate);
+            if (r.onActiveControlChange)
+                form.OnActiveControlChange = Bind(form, r.onActiveControlChange);
             continue;
         }
         QObject *o = r.create(form, HostWidget(form, r.parent));
@@ -674,5 +744,55 @@ void LoadForm1Layout(TForm &base)
             [](const TControl *a, const TControl *b) { return a->TabOrder < b->TabOrder; });
         for (size_t i = 1; i < tabStops.size(); ++i)
             QWidget::setTabOrder(tabStops[i - 1]->Widget(), tabStops[i]->Widget());
+    }
+
+    // Tab follows what the screen shows: the workspace's frames left to right as they lie
+    // (Iterators, the zoomed class, the container), each from top to bottom, then the
+    // minimap. A class's description box comes right after the class it describes. The
+    // designed tab numbers (code editor 0, description 1, zoom buttons 2 and 3) gave an order
+    // only while those four were all the keyboard reached.
+    QWidget *const chain[] = {form.imgClassNoGlowYellow,
+                              form.imgClassGlowYellow,
+                              form.mmoComments,
+                              form.Button1,
+                              form.Button2,
+                              form.imgWin32,
+                              form.imgMac,
+                              form.lblMethod5,
+                              form.mmoCodeWindow,
+                              form.imgClassDisconnected,
+                              form.imgMinimap};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    // Two looks of one thing in one place: the focus passes between them as they swap.
+    form.imgClassNoGlowYellow->FocusTwin = form.imgClassGlowYellow;
+    form.imgClassGlowYellow->FocusTwin = form.imgClassNoGlowYellow;
+    form.imgWin32->FocusTwin = form.imgMac;
+    form.imgMac->FocusTwin = form.imgWin32;
+
+    // The diagram's other classes read by the group whose frame holds them, numbered row by
+    // row, so that a reader tells them apart.
+    const struct {
+        TBevel *F::*frame;
+        const char *group;
+    } groups[] = {{&F::Bevel1, "Iterators"},
+                  {&F::Bevel3, "AI"},
+                  {&F::Bevel5, "FileHandling"},
+                  {&F::Bevel4, "Graphics"}};
+    for (const auto &g : groups) {
+        const QRect frame = (form.*g.frame)->geometry();
+        std::vector<TImage *> members;
+        for (TImage *img :
+             form.pnlWorkspace->findChildren<TImage *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (img->accessibleName() == QLatin1String(kUnnamedClass)
+                && frame.contains(img->geometry().center()))
+                members.push_back(img);
+        }
+        std::sort(members.begin(), members.end(), [](const TImage *a, const TImage *b) {
+            return std::make_pair(a->y(), a->x()) < std::make_pair(b->y(), b->x());
+        });
+        for (size_t i = 0; i < members.size(); ++i)
+            members[i]->setAccessibleName(
+                QStringLiteral("%1 group, class %2").arg(QLatin1String(g.group)).arg(i + 1));
     }
 }

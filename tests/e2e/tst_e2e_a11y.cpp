@@ -153,7 +153,17 @@ private slots:
 private:
 #ifdef QUILLMERE_HAVE_ATSPI
     bool Xdo(const QStringList &args);
-    QPoint Offset() const { return Extents(workspace_).topLeft(); }
+    // The workspace's offset, read from a control of known place that lies wholly in view: the
+    // workspace itself reports only the part of it that shows.
+    QPoint Offset() const
+    {
+        for (const auto &[node, place] : anchors_) {
+            const QRect r = Extents(node);
+            if (r.size() == place.size())
+                return r.topLeft() - place.topLeft() - QPoint(2, 16);
+        }
+        return {};
+    }
     QPoint Marker() const { return Extents(marker_).topLeft(); }
     void PrintTree(const char *when);
 
@@ -163,6 +173,7 @@ private:
     QTemporaryDir runtimeDir_;
     QProcess app_;
     Node frame_, workspace_, marker_;
+    std::vector<std::pair<Node, QRect>> anchors_;
 #endif
 };
 
@@ -261,7 +272,20 @@ void TestE2EA11y::initTestCase()
     workspace_ = Find(frame_, QStringLiteral("Workspace"), QStringLiteral("panel"));
     marker_ = Find(frame_, QStringLiteral("Visible area"), QStringLiteral("image"));
     QVERIFY(workspace_ && marker_);
+    const struct {
+        const char *name, *role;
+        QRect place;
+    } anchors[] = {{"TCharIterator class", "image", QRect(142, 224, 65, 51)},
+                   {"Click here to simulate zoom in", "push button", QRect(1672, 216, 214, 25)}};
+    for (const auto &a : anchors) {
+        const Node n = Find(frame_, QString::fromLatin1(a.name), QString::fromLatin1(a.role));
+        QVERIFY2(n, a.name);
+        anchors_.emplace_back(n, a.place);
+    }
     QVERIFY(WaitFor([this] { return Offset() == kStartOffset; }));
+    // A reader skips what reports its corner above and left of the screen: the workspace
+    // reports the part that shows.
+    QVERIFY(QRect(kViewport).contains(Extents(workspace_)));
     PrintTree("at start");
 #endif
 }
@@ -272,6 +296,7 @@ void TestE2EA11y::cleanupTestCase()
     frame_.reset();
     workspace_.reset();
     marker_.reset();
+    anchors_.clear();
     Stop(app_);
     Stop(bus_);
     Stop(xvfb_);
@@ -312,8 +337,12 @@ void TestE2EA11y::minimapPressLeavesViewAlone()
         const QStringList actions = ActionNames(n);
         QVERIFY2(!actions.contains(QStringLiteral("Press"), Qt::CaseInsensitive),
                  qPrintable(actions.join(QLatin1Char(','))));
-        for (const QString &action : actions)
-            DoAction(n, action);
+        // Taking the focus is the minimap's way in for the keyboard, not a jump; the arrows
+        // then move the view a screen at a time, which the next test does not want.
+        for (const QString &action : actions) {
+            if (action != QLatin1String("SetFocus"))
+                DoAction(n, action);
+        }
     }
     // Nothing may follow; give the program time to do it if it would.
     QTest::qWait(500);
@@ -380,14 +409,20 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
     atspi_component_grab_focus(component, nullptr);
     g_object_unref(component);
     QVERIFY(WaitFor([&] { return HasState(editor, ATSPI_STATE_FOCUSED); }));
-    // Tab is the editor's own; Ctrl+Tab leaves it for the next stop, the zoom-in button.
+    // Tab is the editor's own; Ctrl+Tab leaves it for the next stop on screen, the interfaced
+    // class in the container's frame.
+    const Node interfaced =
+        Find(frame_, QStringLiteral("Interfaced class"), QStringLiteral("push button"));
+    QVERIFY(interfaced);
     QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Tab")}));
     QTest::qWait(300);
     QVERIFY(HasState(editor, ATSPI_STATE_FOCUSED));
     QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+Tab")}));
     QVERIFY(WaitFor([&] {
-        return !HasState(editor, ATSPI_STATE_FOCUSED) && HasState(zoomIn, ATSPI_STATE_FOCUSED);
+        return !HasState(editor, ATSPI_STATE_FOCUSED) && HasState(interfaced, ATSPI_STATE_FOCUSED);
     }));
+    // Brought into view as it took the focus.
+    QVERIFY(WaitFor([&] { return QRect(kViewport).contains(Extents(interfaced)); }));
     // And the arrows pan again there.
     const QPoint before = Offset();
     QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Down")}));

@@ -1,0 +1,287 @@
+// The program with a real screen reader: Orca on a private session bus and accessibility bus,
+// in Xvfb under a window manager, driven by the keyboard alone. What Orca says is read from its
+// debug log, which has every utterance as a "SPEECH OUTPUT" line even where no sound device
+// exists.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "processes.h"
+#include "session.h"
+
+using namespace e2e;
+
+class TestE2EOrca : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void keyboardOnlyWalk();
+
+private:
+    // Everything Orca has said so far, one utterance a line.
+    QStringList Spoken() const;
+    // Waits until Orca says something that matches, after the first `from` utterances;
+    // returns the index of the utterance, or -1.
+    int WaitForSpeech(const QRegularExpression &what, int from, int timeoutMs = 30000) const;
+    bool Key(const QString &keys);
+    // Presses keys and waits for Orca to speak the answer; true when it did.
+    bool Say(const QString &keys, const QString &pattern);
+
+    QTemporaryDir dir_;
+    QProcessEnvironment env_;
+    QProcess xvfb_, bus_, atspi_, wm_, orca_, app_;
+    QString log_;
+    int heard_ = 0;
+};
+
+QStringList TestE2EOrca::Spoken() const
+{
+    QFile f(log_);
+    QStringList lines;
+    if (!f.open(QIODevice::ReadOnly))
+        return lines;
+    // "SPEECH OUTPUT: 'text'", then voice settings in braces; an utterance of several lines
+    // is kept to its first.
+    static const QRegularExpression speech(
+        QStringLiteral("SPEECH OUTPUT: '(.*?)'?\\s*(\\{.*\\})?$"));
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QRegularExpressionMatch m = speech.match(QString::fromUtf8(line));
+        if (m.hasMatch())
+            lines << m.captured(1);
+    }
+    return lines;
+}
+
+int TestE2EOrca::WaitForSpeech(const QRegularExpression &what, int from, int timeoutMs) const
+{
+    int found = -1;
+    WaitFor(
+        [&] {
+            const QStringList said = Spoken();
+            for (int i = from; i < said.size(); ++i) {
+                if (what.match(said[i]).hasMatch()) {
+                    found = i;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool TestE2EOrca::Key(const QString &keys)
+{
+    return Run(env_, QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+}
+
+bool TestE2EOrca::Say(const QString &keys, const QString &pattern)
+{
+    const int from = Spoken().size();
+    if (!Key(keys))
+        return false;
+    const int at = WaitForSpeech(QRegularExpression(pattern), from);
+    if (at < 0) {
+        qWarning("after %s Orca said: %s", qPrintable(keys),
+                 qPrintable(Spoken().mid(from).join(QStringLiteral(" | "))));
+        return false;
+    }
+    heard_ = at + 1;
+    return true;
+}
+
+void TestE2EOrca::initTestCase()
+{
+    const QString missing = MissingTool({"Xvfb", "xdotool", "xprop", "dbus-daemon", "dbus-send",
+                                         "openbox", "orca", "speech-dispatcher"});
+    E2E_REQUIRE_TOOL(missing.isEmpty(), QStringLiteral("%1 is not installed").arg(missing));
+    const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+    E2E_REQUIRE_TOOL(QFileInfo(launcher).isExecutable(),
+                     QStringLiteral("at-spi2-core is not installed"));
+    E2E_REQUIRE_TOOL(Run(QProcessEnvironment::systemEnvironment(),
+                         QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"), QStringLiteral("import pyatspi")}),
+                     QStringLiteral("python3-pyatspi is not installed"));
+    QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
+    QVERIFY(dir_.isValid());
+    dir_.setAutoRemove(qEnvironmentVariableIsEmpty("QUILLMERE_KEEP_LOGS"));
+    const QString home = dir_.filePath(QStringLiteral("home"));
+    const QString runtime = dir_.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(runtime)
+            && QDir().mkpath(dir_.filePath(QStringLiteral("orca"))));
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    env_ = QProcessEnvironment::systemEnvironment();
+    for (const char *name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_ACCESSIBILITY",
+          "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env_.remove(QLatin1String(name));
+    env_.insert(QStringLiteral("HOME"), home);
+    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const QString display =
+        StartServer(xvfb_, QStringLiteral("Xvfb"),
+                    {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                    env_);
+    QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+    env_.insert(QStringLiteral("DISPLAY"), display);
+
+    // A session bus of the test's own; it prints its address.
+    DieWithParent(bus_);
+    bus_.setProcessEnvironment(env_);
+    bus_.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1")});
+    QVERIFY(WaitFor([this] { return bus_.canReadLine(); }, 20000,
+                    [this] { return bus_.state() == QProcess::Running; })
+            || bus_.waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
+    QVERIFY2(!address.isEmpty(), "dbus-daemon did not report its address");
+    env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+
+    const auto start = [this](QProcess &p, const QString &program, const QStringList &args) {
+        DieWithParent(p);
+        p.setProcessEnvironment(env_);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(dir_.filePath(QFileInfo(program).fileName() + ".log"));
+        p.start(program, args);
+        return p.waitForStarted(10000);
+    };
+    QVERIFY(start(atspi_, launcher, {QStringLiteral("--launch-immediately")}));
+    // Orca reads the accessibility bus from the session bus: wait until that answers.
+    QVERIFY2(WaitFor(
+                 [this] {
+                     return Run(env_, QStringLiteral("dbus-send"),
+                                {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                 QStringLiteral("--dest=org.a11y.Bus"),
+                                 QStringLiteral("/org/a11y/bus"),
+                                 QStringLiteral("org.a11y.Bus.GetAddress")});
+                 },
+                 30000),
+             "the accessibility bus did not come up");
+    QVERIFY(start(wm_, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}));
+    // The window manager has taken the screen once it names itself on the root window.
+    QVERIFY2(
+        WaitFor(
+            [this] {
+                QByteArray out;
+                return Run(env_, QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                           &out)
+                       && out.contains("window id");
+            },
+            30000),
+        "openbox did not start");
+    log_ = dir_.filePath(QStringLiteral("orca-debug.log"));
+    // Orca writes its debug log through a buffer of 8 KB: run it with files opened for writing
+    // flushed at every line, so each utterance can be read as it is said.
+    static const char kLineBuffered[] =
+        "import builtins, runpy, sys\n"
+        "_open = builtins.open\n"
+        "def _lines(file, mode='r', buffering=-1, *args, **kwargs):\n"
+        "    if 'w' in mode and 'b' not in mode and buffering == -1:\n"
+        "        buffering = 1\n"
+        "    return _open(file, mode, buffering, *args, **kwargs)\n"
+        "builtins.open = _lines\n"
+        "sys.argv = ['/usr/bin/orca'] + sys.argv[1:]\n"
+        "runpy.run_path('/usr/bin/orca', run_name='__main__')\n";
+    QVERIFY(start(orca_, QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"), QString::fromLatin1(kLineBuffered), QStringLiteral("-u"),
+                   dir_.filePath(QStringLiteral("orca")), QStringLiteral("--debug-file=") + log_}));
+    // Orca greets when it is ready to listen.
+    QVERIFY2(WaitForSpeech(QRegularExpression(QStringLiteral(".")), 0, 60000) >= 0,
+             "Orca said nothing after starting");
+    heard_ = Spoken().size();
+
+    QProcessEnvironment appEnv = env_;
+    appEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    appEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    DieWithParent(app_);
+    app_.setProcessEnvironment(appEnv);
+    app_.setProcessChannelMode(QProcess::ForwardedChannels);
+    app_.start(QStringLiteral(QUILLMERE_PATH), {});
+    QVERIFY(app_.waitForStarted(10000));
+}
+
+void TestE2EOrca::cleanupTestCase()
+{
+    if (!log_.isEmpty()) {
+        // The record of the walk, for the reader of the test's output.
+        qInfo("Orca said:\n%s", qPrintable(Spoken().join(QLatin1Char('\n'))));
+    }
+    Stop(app_);
+    Stop(orca_);
+    Stop(wm_);
+    Stop(atspi_);
+    Stop(bus_);
+    Stop(xvfb_);
+}
+
+void TestE2EOrca::keyboardOnlyWalk()
+{
+    // The start message, spoken as the window comes up.
+    QVERIFY2(WaitForSpeech(QRegularExpression(QStringLiteral("Press 'Esc' to quit")), heard_, 60000)
+                 >= 0,
+             "the start message was not spoken");
+    heard_ = Spoken().size();
+
+    // Flat review at start reads the diagram's classes that lie on screen: it starts on the
+    // bottom line (the status line) and goes up a line at a time (NumLock off: KP_Up reads
+    // the current line, KP_Home the one above).
+    QVERIFY(Key(QStringLiteral("KP_Up")));
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(Key(QStringLiteral("KP_Home")));
+    for (const char *name : {"TCharIterator class", "TIterator class", "Iterators"})
+        QVERIFY2(WaitForSpeech(QRegularExpression(QLatin1String(name)), heard_) >= 0, name);
+    heard_ = Spoken().size();
+
+    // Tab through every control the keyboard reaches at zoom level 1 (the first); each is
+    // spoken. Tab is text in the description box: Ctrl+Tab leaves it.
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
+    QVERIFY(Say(QStringLiteral("ctrl+Tab"), QStringLiteral("simulate zoom in")));
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("simulate zoom out")));
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Interfaced class")));
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Minimap")));
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
+
+    // Zoom in twice, with the level spoken.
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
+    QVERIFY(Say(QStringLiteral("ctrl+Tab"), QStringLiteral("simulate zoom in")));
+    QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 2 of 3")));
+    QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 3 of 3")));
+
+    // The badge, "Reset;", a letter typed, Ctrl+Tab out.
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("simulate zoom out")));
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Win32 platform sign")));
+    QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Mac")));
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Reset;")));
+    QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Code editor opened")));
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Code editor|procedure Reset")));
+    QVERIFY(Key(QStringLiteral("x")));
+    QVERIFY(Say(QStringLiteral("ctrl+Tab"), QStringLiteral("Interfaced class")));
+
+    // Connect the class, then on to the minimap and round to TIterator to pin it.
+    QVERIFY(Say(QStringLiteral("space"), QStringLiteral("connected to the container")));
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Minimap")));
+    QVERIFY(Say(QStringLiteral("Right"), QStringLiteral("View \\d+% across")));
+    QVERIFY(Say(QStringLiteral("Home"), QStringLiteral("View 0% across, 0% down")));
+    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
+    QVERIFY(Say(QStringLiteral("space"), QStringLiteral("highlight pinned")));
+
+    // Esc ends the program, with exit status 0.
+    QVERIFY(Key(QStringLiteral("Escape")));
+    QVERIFY(app_.waitForFinished(30000));
+    QCOMPARE(app_.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app_.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestE2EOrca)
+#include "tst_e2e_orca.moc"
