@@ -39,16 +39,22 @@ cleanup() {
   done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   local i
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null || true; done
-  rm -rf "$work"
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" || true; done
+  # Never delete through a mount that is still there.
+  if grep -qF " $root/" /proc/self/mounts; then
+    echo "measure-run: mounts are left under $root; not deleting it" >&2
+  else
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 cp -a "$base" "$root"
 for m in proc sys dev dev/pts tmp/.X11-unix; do
   mkdir -p "$root/$m"
 done
 mount -t proc proc "$root/proc"; mounts+=("$root/proc")
-mount --rbind /sys "$root/sys"; mounts+=("$root/sys")
+mount -t sysfs sysfs "$root/sys"; mounts+=("$root/sys")
 mount --bind /dev "$root/dev"; mounts+=("$root/dev")
 mount --bind /dev/pts "$root/dev/pts"; mounts+=("$root/dev/pts")
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"; mounts+=("$root/tmp/.X11-unix")
@@ -63,7 +69,9 @@ display=":$(head -n 1 "$work/display")"
 
 chroot "$root" dpkg-query -W -f='${Package}\n' | sort >"$work/before"
 start=$(date +%s.%N)
+# At most two build jobs, as on the machine this was measured on.
 chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DISPLAY="$display" \
+  CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-2}" \
   bash -c 'cd /src && exec bash scripts/run.sh' >"$work/run.log" 2>&1 &
 run_pid=$!
 shown=""
