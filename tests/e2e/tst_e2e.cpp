@@ -2,10 +2,8 @@
 // through xdotool and judged from screenshots of the root window. This process never opens
 // the display itself; every contact with it goes through a child process.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -13,6 +11,7 @@
 
 #include "processes.h"
 #include "screenshots.h"
+#include "x11driver.h"
 #ifdef QUILLMERE_HAVE_XCB
 #include "xpixels.h"
 #endif
@@ -117,14 +116,9 @@ private:
     QString IsResting(const QImage &s) const;
     bool ShowCodeEditor(QImage *shot, QPoint *offset);
 
-    QProcess xvfb_;
-    QProcessEnvironment env_;
-    QTemporaryDir runtimeDir_;
+    X11Driver x_;
     std::unique_ptr<QProcess> app_;
-    QElapsedTimer sinceStart_;
     QString shotDir_;
-    // A pointer spot that touches nothing in the start view.
-    const QPoint rest_{700, 700};
 };
 
 void TestE2E::initTestCase()
@@ -135,33 +129,7 @@ void TestE2E::initTestCase()
                                     "need Xvfb, xdotool and ImageMagick's import")
                          .arg(missing));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
-    QVERIFY(runtimeDir_.isValid());
-
-    // -displayfd lets Xvfb choose a free display and print its number, so parallel runs
-    // cannot collide. -noreset keeps the pointer where the tests left it between programs.
-    DieWithParent(xvfb_);
-    xvfb_.setStandardErrorFile(QProcess::nullDevice());
-    xvfb_.start(QStringLiteral("Xvfb"),
-                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                 QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    QVERIFY2(xvfb_.waitForStarted(5000), "Xvfb did not start");
-    QByteArray number;
-    QElapsedTimer t;
-    t.start();
-    while (!number.contains('\n') && t.elapsed() < 10000) {
-        xvfb_.waitForReadyRead(200);
-        number += xvfb_.readAllStandardOutput();
-        QVERIFY2(xvfb_.state() == QProcess::Running, "Xvfb exited at start");
-    }
-    QVERIFY2(number.contains('\n'), "Xvfb did not report its display");
-
-    env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert(QStringLiteral("DISPLAY"),
-                QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
-    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
-    // This test runs on the offscreen platform; the program must use the X display.
-    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QVERIFY2(x_.Start(), "Xvfb did not start");
 
     shotDir_ = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
     if (!shotDir_.isEmpty())
@@ -171,7 +139,7 @@ void TestE2E::initTestCase()
 void TestE2E::cleanupTestCase()
 {
     StopProgram();
-    Stop(xvfb_);
+    x_.Stop();
 }
 
 void TestE2E::cleanup()
@@ -184,22 +152,10 @@ void TestE2E::cleanup()
 
 bool TestE2E::Run(const QString &program, const QStringList &args, QByteArray *out)
 {
-    QProcess p;
-    p.setProcessEnvironment(env_);
-    if (!out)
-        p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    return Finish(p, 10000, out);
+    return e2e::Run(x_.Env(), program, args, out);
 }
 
-QImage TestE2E::Shot()
-{
-    QByteArray png;
-    if (!Run(QStringLiteral("import"),
-             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}, &png))
-        return {};
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
-}
+QImage TestE2E::Shot() { return x_.Shot(); }
 
 void TestE2E::SaveShot(const QImage &img, const QString &name)
 {
@@ -255,31 +211,9 @@ bool TestE2E::Release(int button)
 
 bool TestE2E::StartProgram(bool waitForPaint)
 {
-    // A pointer left on a screen edge would pan the new view from its first tick.
-    if (!MoveTo(rest_, 0))
-        return false;
     app_ = std::make_unique<QProcess>();
-    DieWithParent(*app_);
-    app_->setProcessEnvironment(env_);
-    app_->setProcessChannelMode(QProcess::ForwardedChannels);
-    app_->start(QStringLiteral(QUILLMERE_PATH), {});
-    sinceStart_.start();
-    if (!app_->waitForStarted(5000))
-        return false;
-    // Poll rather than `search --sync`, which checks only twice a second.
-    while (sinceStart_.elapsed() < 15000) {
-        QByteArray ids;
-        Run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-             QStringLiteral("quillmere")},
-            &ids);
-        if (!ids.trimmed().isEmpty())
-            return !waitForPaint || WaitUntilPainted();
-        if (app_->state() != QProcess::Running)
-            return false;
-        QTest::qWait(50);
-    }
-    return false;
+    return x_.StartProgram(*app_, {}, X11Driver::Pointer::AtRest,
+                           waitForPaint ? X11Driver::Wait::Painted : X11Driver::Wait::Shown);
 }
 
 bool TestE2E::WaitUntilPainted()
@@ -307,7 +241,7 @@ void TestE2E::windowAndStatusStrip()
     E2E_REQUIRE_TOOL(false, QStringLiteral("built without libxcb (libxcb1-dev); the start-up "
                                            "test reads the blink's pixels through it"));
 #else
-    const XPixels pixels(env_.value(QStringLiteral("DISPLAY")));
+    const XPixels pixels(x_.Env().value(QStringLiteral("DISPLAY")));
     QVERIFY2(pixels.IsOpen(), "cannot reach the test's X server");
     QVERIFY(StartProgram(false));
 
@@ -318,7 +252,7 @@ void TestE2E::windowAndStatusStrip()
     const QPoint background(1200, kStrip.center().y());
     QImage start;
     int silver = 0;
-    while (sinceStart_.elapsed() < 1600) {
+    while (x_.SinceStart() < 1600) {
         const std::optional<QRgb> middle = pixels.Pixel({640, 400});
         const std::optional<QRgb> strip = pixels.Pixel(background);
         QVERIFY2(middle && strip, "reading a pixel from the X server failed");
@@ -352,7 +286,7 @@ void TestE2E::windowAndStatusStrip()
     QCOMPARE(steady.pixel(background), kBtnFace);
     QVERIFY(CountIf(steady, textArea, IsDarkInk) >= 30);
 
-    QTest::qWait(std::max(0, int(6000 - sinceStart_.elapsed())));
+    QTest::qWait(std::max(0, int(6000 - x_.SinceStart())));
     SHOT(cleared);
     QCOMPARE(CountNear(cleared, kStrip, kBtnFace, 0), kStrip.width() * kStrip.height());
     // Only the strip changed.
@@ -363,10 +297,8 @@ void TestE2E::windowAndStatusStrip()
 void TestE2E::escQuits()
 {
     QVERIFY(StartProgram());
-    QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QVERIFY2(app_->waitForFinished(1000), "still running 1 s after Esc");
-    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app_->exitCode(), 0);
+    QVERIFY(x_.Key(QStringLiteral("Escape")));
+    E2E_VERIFY_ENDS_ON_ESC(*app_);
 }
 
 void TestE2E::edgePanning_data()
@@ -439,7 +371,7 @@ void TestE2E::minimapJump()
 
     const MinimapJump jump = JumpFor(client);
     QVERIFY(ClickMinimap(client));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(after);
     if (client == QPoint(100, 80))
         SaveShot(after, QStringLiteral("minimap-jump.png"));
@@ -465,13 +397,13 @@ void TestE2E::panningLeavesNoTrace()
                               QPoint(0, 400), QPoint(640, 0)})
         QVERIFY(MoveTo(hold, 400));
     QVERIFY(ClickMinimap(target));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(panned);
     StopProgram();
 
     QVERIFY(StartProgram());
     QVERIFY(ClickMinimap(target));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(fresh);
     QCOMPARE(Differences(panned, fresh, kViewport), 0);
 }
@@ -481,11 +413,11 @@ void TestE2E::panningLeavesNoTrace()
 void TestE2E::panningRightAndBackLeavesNoTrace()
 {
     QVERIFY(StartProgram());
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(fresh);
     QVERIFY(MoveTo(QPoint(1279, 400), 800)); // about 50 steps of 20 pixels
     QVERIFY(MoveTo(QPoint(0, 400), 1500));   // back to the left end
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(panned);
     QCOMPARE(Differences(fresh, panned, kViewport), 0);
 }
@@ -505,7 +437,7 @@ void TestE2E::minimapMarkerStaysInsideFrame()
     QVERIFY(StartProgram());
     SHOT(before);
     QVERIFY(ClickMinimap(client));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(after);
     const QRect frame = kMiniMap;
     const int changed = Differences(before, after, frame, {kMiniMapClient});
@@ -584,7 +516,7 @@ void TestE2E::hoverLightsClasses()
     if (lights && point == QPoint(270, 164))
         SaveShot(hovered, QStringLiteral("hover-lit.png"));
 
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(left);
     const QString still = IsResting(left);
     QVERIFY2(still.isEmpty(), qPrintable(QStringLiteral("after leaving: ") + still));
@@ -596,14 +528,14 @@ void TestE2E::clickPinsHighlight()
     const QPoint onClass = Screen(QPoint(270, 164), kStartOffset);
 
     QVERIFY(Click(onClass));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(pinned);
     QString wrong = IsLit(pinned);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("pinned, pointer away: ") + wrong));
 
     // Passing over the class again keeps it lit.
     QVERIFY(MoveTo(onClass));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(passed);
     wrong = IsLit(passed);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("pinned, passed over: ") + wrong));
@@ -613,7 +545,7 @@ void TestE2E::clickPinsHighlight()
     SHOT(unpinnedOver);
     wrong = IsLit(unpinnedOver);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("unpinned, still over: ") + wrong));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(unpinned);
     wrong = IsResting(unpinned);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("unpinned, pointer away: ") + wrong));
@@ -773,7 +705,7 @@ void TestE2E::closedTextBoxLetsEscQuit()
         open = Shot();
         QVERIFY(Click(box.center()));
         QVERIFY(Click(onClass));
-        QVERIFY(MoveTo(rest_));
+        QVERIFY(MoveTo(kRest));
     }
     SHOT(closed);
     QVERIFY2(CountNear(closed, box, kWhite, 0) < box.width() * box.height() / 4,
@@ -790,10 +722,8 @@ void TestE2E::closedTextBoxLetsEscQuit()
     }
     SHOT(reopened);
     QCOMPARE(Differences(open, reopened, box), 0);
-    QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QVERIFY2(app_->waitForFinished(2000), "Esc did not end the program");
-    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app_->exitCode(), 0);
+    QVERIFY(x_.Key(QStringLiteral("Escape")));
+    E2E_VERIFY_ENDS_ON_ESC(*app_);
 }
 
 void TestE2E::dragIntoContainer_data()

@@ -1,15 +1,12 @@
 // The program as a screen reader meets it: the real binary on its own Xvfb display and its own
 // session bus, with the accessibility bus that at-spi2-core starts there, read through libatspi
 // the way Orca reads it, and driven by real key presses through xdotool.
-#ifdef QUILLMERE_HAVE_ATSPI
 // Before Qt: GLib's headers use `signals` as a name, which Qt defines as a keyword.
 #include <atspi/atspi.h>
-#endif
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -17,8 +14,8 @@
 
 #include "processes.h"
 #include "screenshots.h"
+#include "x11driver.h"
 
-#ifdef QUILLMERE_HAVE_ATSPI
 namespace {
 using namespace e2e;
 
@@ -136,7 +133,6 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
     return true;
 }
 } // namespace
-#endif
 
 class TestE2EA11y : public QObject {
     Q_OBJECT
@@ -151,22 +147,18 @@ private slots:
     void ctrlTabLeavesTheEditor();
 
 private:
-#ifdef QUILLMERE_HAVE_ATSPI
     bool Xdo(const QStringList &args);
     QPoint Offset() const { return Extents(workspace_).topLeft(); }
     QPoint Marker() const { return Extents(marker_).topLeft(); }
     void PrintTree(const char *when);
 
-    QProcess xvfb_;
+    X11Driver x_;
     QProcess bus_;
     QProcessEnvironment env_;
-    QTemporaryDir runtimeDir_;
     QProcess app_;
     Node frame_, workspace_, marker_;
-#endif
 };
 
-#ifdef QUILLMERE_HAVE_ATSPI
 bool TestE2EA11y::Xdo(const QStringList &args)
 {
     QProcess p;
@@ -184,22 +176,19 @@ void TestE2EA11y::PrintTree(const char *when)
     Read(frame_, 0, lines);
     qInfo("accessible tree %s:\n%s", when, qPrintable(lines.join(QLatin1Char('\n'))));
 }
-#endif
 
 void TestE2EA11y::initTestCase()
 {
-#ifndef QUILLMERE_HAVE_ATSPI
-    QSKIP("built without libatspi (libatspi2.0-dev); the screen reader test needs it");
-#else
     const QString missing = e2e::MissingTool({"Xvfb", "xdotool", "dbus-daemon"});
     E2E_REQUIRE_TOOL(missing.isEmpty(), QStringLiteral("%1 is not installed").arg(missing));
     // at-spi2-core starts the accessibility bus when a program asks the session bus for it.
-    if (!QFileInfo::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")))
-        QSKIP("at-spi2-core is not installed");
+    E2E_REQUIRE_TOOL(
+        QFileInfo::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")),
+        QStringLiteral("at-spi2-core is not installed"));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
-    QVERIFY(runtimeDir_.isValid());
-
-    // A display and a session bus of the test's own: each picks a free address and prints it.
+    // A display and a session bus of the test's own; the bus picks a free address and prints
+    // it.
+    QVERIFY2(x_.Start(), "Xvfb did not start");
     const auto firstLine = [](QProcess &p, const QString &program, const QStringList &args) {
         DieWithParent(p);
         p.setStandardErrorFile(QProcess::nullDevice());
@@ -214,22 +203,13 @@ void TestE2EA11y::initTestCase()
         return out.contains('\n') ? QString::fromUtf8(out.left(out.indexOf('\n')).trimmed())
                                   : QString();
     };
-    const QString display =
-        firstLine(xvfb_, QStringLiteral("Xvfb"),
-                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
-    QVERIFY2(!display.isEmpty(), "Xvfb did not report its display");
     const QString bus = firstLine(bus_, QStringLiteral("dbus-daemon"),
                                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                    QStringLiteral("--print-address=1")});
     QVERIFY2(!bus.isEmpty(), "dbus-daemon did not report its address");
 
-    env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
-    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    env_ = x_.Env();
     env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
-    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env_.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env_.remove(QStringLiteral("QT_ACCESSIBILITY"));
     // This process reads the tree through the same bus, and opens no display itself.
@@ -237,7 +217,7 @@ void TestE2EA11y::initTestCase()
     qunsetenv("DISPLAY");
     QCOMPARE(atspi_init(), 0);
 
-    QVERIFY(Xdo({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("700")}));
+    QVERIFY(x_.MoveTo(kRest));
     DieWithParent(app_);
     app_.setProcessEnvironment(env_);
     app_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -263,22 +243,18 @@ void TestE2EA11y::initTestCase()
     QVERIFY(workspace_ && marker_);
     QVERIFY(WaitFor([this] { return Offset() == kStartOffset; }));
     PrintTree("at start");
-#endif
 }
 
 void TestE2EA11y::cleanupTestCase()
 {
-#ifdef QUILLMERE_HAVE_ATSPI
     frame_.reset();
     workspace_.reset();
     marker_.reset();
     Stop(app_);
     Stop(bus_);
-    Stop(xvfb_);
-#endif
+    x_.Stop();
 }
 
-#ifdef QUILLMERE_HAVE_ATSPI
 void TestE2EA11y::windowIsNamedFrame()
 {
     QCOMPARE(Role(frame_), QStringLiteral("frame"));
@@ -319,7 +295,7 @@ void TestE2EA11y::minimapPressLeavesViewAlone()
     QTest::qWait(500);
     QCOMPARE(Offset(), before);
     QCOMPARE(Marker(), marker);
-    QVERIFY(Xdo({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("700")}));
+    QVERIFY(x_.MoveTo(kRest));
 }
 
 void TestE2EA11y::arrowKeysPan()
@@ -357,7 +333,7 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
                  QString::number(kMiniMapClient.y() + kZoomJump.y()), QStringLiteral("click"),
                  QStringLiteral("1")}));
     QVERIFY(WaitFor([this] { return Offset() == JumpFor(kZoomJump).offset; }));
-    QVERIFY(Xdo({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("700")}));
+    QVERIFY(x_.MoveTo(kRest));
     const Node zoomIn = Find(frame_, QStringLiteral("Click here to simulate zoom in"),
                              QStringLiteral("push button"));
     QVERIFY(zoomIn);
@@ -393,13 +369,6 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
     QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Down")}));
     QVERIFY(WaitFor([&] { return Offset() == before + QPoint(0, -kEdgeStep); }));
 }
-#else
-void TestE2EA11y::windowIsNamedFrame() {}
-void TestE2EA11y::zoomButtonsReadTheirCaptions() {}
-void TestE2EA11y::minimapPressLeavesViewAlone() {}
-void TestE2EA11y::arrowKeysPan() {}
-void TestE2EA11y::ctrlTabLeavesTheEditor() {}
-#endif
 
 QTEST_GUILESS_MAIN(TestE2EA11y)
 #include "tst_e2e_a11y.moc"

@@ -80,7 +80,6 @@ private:
     WaylandInput input_;
     uint32_t fakeInput_ = 0;
     std::unique_ptr<QProcess> app_;
-    const QPoint rest_{700, 500};
 };
 
 void TestE2EKwin::initTestCase()
@@ -165,7 +164,7 @@ void TestE2EKwin::cleanupTestCase()
 bool TestE2EKwin::StartProgram()
 {
     // A pointer left on an edge would pan the new view from its first tick.
-    if (!MoveTo(rest_, 0))
+    if (!MoveTo(kRest, 0))
         return false;
     app_ = std::make_unique<QProcess>();
     session_.PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
@@ -174,7 +173,7 @@ bool TestE2EKwin::StartProgram()
         return false;
     // The window appeared under a pointer that has not moved since; a move tells the program
     // where it is.
-    return MoveTo(rest_ + QPoint(1, 1), 0) && MoveTo(rest_);
+    return MoveTo(kRest + QPoint(1, 1), 0) && MoveTo(kRest);
 }
 
 QImage TestE2EKwin::Shot()
@@ -278,9 +277,7 @@ void TestE2EKwin::escQuitsAtScale2()
     QVERIFY(app_);
     QVERIFY(Key(kEscapeKey, true));
     QVERIFY(Key(kEscapeKey, false));
-    QVERIFY2(app_->waitForFinished(10000), "still running 10 s after Esc");
-    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app_->exitCode(), 0);
+    E2E_VERIFY_ENDS_ON_ESC(*app_);
 }
 
 QTEST_GUILESS_MAIN(TestE2EKwin)

@@ -135,7 +135,6 @@ private:
     QSize device_;
     std::unique_ptr<QProcess> app_;
     QPoint offset_ = kStartOffset; // the view's workspace offset, as the cases move it
-    const QPoint rest_{700, 500};
 };
 
 void TestE2EMutter::initTestCase()
@@ -369,7 +368,7 @@ bool TestE2EMutter::StartRemoteDesktop(QString *error)
 bool TestE2EMutter::StartProgram()
 {
     // A pointer left on an edge would pan the new view from its first tick.
-    if (!MoveTo(rest_, 0))
+    if (!MoveTo(kRest, 0))
         return false;
     app_ = std::make_unique<QProcess>();
     session_->PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
@@ -381,7 +380,7 @@ bool TestE2EMutter::StartProgram()
     offset_ = kStartOffset;
     // The window appeared under a pointer that has not moved since; a move tells the program
     // where it is.
-    return MoveTo(rest_ + QPoint(1, 1), 0) && MoveTo(rest_);
+    return MoveTo(kRest + QPoint(1, 1), 0) && MoveTo(kRest);
 }
 
 QImage TestE2EMutter::Shot()
@@ -471,7 +470,7 @@ void TestE2EMutter::minimapJumpAtScale2()
     QVERIFY(MoveTo(kMiniMapClient.topLeft() + client));
     QVERIFY(Button(true));
     QVERIFY(Button(false));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(after);
     const QPoint offset = JumpFor(client).offset;
     QVERIFY2(
@@ -503,9 +502,7 @@ void TestE2EMutter::escQuitsAtScale2()
     QVERIFY(app_);
     QVERIFY(Key(kEscape, true));
     QVERIFY(Key(kEscape, false));
-    QVERIFY2(app_->waitForFinished(10000), "still running 10 s after Esc");
-    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app_->exitCode(), 0);
+    E2E_VERIFY_ENDS_ON_ESC(*app_);
 }
 
 void TestE2EMutter::rightEdgePansAtScale1()

@@ -116,7 +116,6 @@ private:
     std::unique_ptr<QProcess> app_;
     QPoint pointer_;
     quint8 buttons_ = 0;
-    const QPoint rest_{700, 700};
 };
 
 void TestE2EWayland::initTestCase()
@@ -251,7 +250,7 @@ QJsonObject TestE2EWayland::ProgramWindow()
 bool TestE2EWayland::StartProgram()
 {
     // A pointer left on an edge would pan the new view from its first tick.
-    if (!MoveTo(rest_, 0))
+    if (!MoveTo(kRest, 0))
         return false;
     app_ = std::make_unique<QProcess>();
     session_.PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
@@ -269,7 +268,7 @@ bool TestE2EWayland::StartProgram()
         return false;
     // The window appeared under a pointer that has not moved since; a move tells the program
     // where it is.
-    return MoveTo(rest_ + QPoint(1, 1), 0) && MoveTo(rest_);
+    return MoveTo(kRest + QPoint(1, 1), 0) && MoveTo(kRest);
 }
 
 void TestE2EWayland::StopProgram()
@@ -370,9 +369,7 @@ void TestE2EWayland::fullScreenAndEscQuits()
 
     QVERIFY(rfb_.Key(kEscape, true));
     QVERIFY(rfb_.Key(kEscape, false));
-    QVERIFY2(app_->waitForFinished(3000), "still running 3 s after Esc");
-    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app_->exitCode(), 0);
+    E2E_VERIFY_ENDS_ON_ESC(*app_);
 }
 
 void TestE2EWayland::rightEdgePans()
@@ -400,11 +397,11 @@ void TestE2EWayland::minimapJump()
     SHOT(before);
     const QPoint client(100, 80);
     QVERIFY(ClickMinimap(client));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     SHOT(after);
     const QPoint offset = JumpFor(client).offset;
     QVERIFY2(
-        ShowsSameDiagram(before, after, offset - kStartOffset, 300, {CursorArea(rest_)}),
+        ShowsSameDiagram(before, after, offset - kStartOffset, 300, {CursorArea(kRest)}),
         qPrintable(
             QStringLiteral("the view is not at offset (%1,%2)").arg(offset.x()).arg(offset.y())));
 }
@@ -414,7 +411,7 @@ void TestE2EWayland::dragIntoContainer()
     QVERIFY(StartProgram());
     // Jump near the container, then pan right until the view stops at its bound.
     QVERIFY(ClickMinimap(kZoomJump));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     const QPoint o = DragViewOffset();
     QVERIFY(MoveTo(QPoint(1279, 400), 300));
     QVERIFY2(WaitUntilStill([this] { return Shot(); }, 10000, 300),
@@ -531,7 +528,7 @@ void TestE2EWayland::secondOutputStopsPanning()
     // wayvnc passes on only a change of its own pointer's position, so the way back starts
     // one column in.
     QVERIFY(MoveTo(edge - QPoint(1, 0), 0));
-    QVERIFY2(HoldUntilMoved(edge, rest_, later),
+    QVERIFY2(HoldUntilMoved(edge, kRest, later),
              "the view did not pan again when the pointer came back");
 }
 
