@@ -72,7 +72,8 @@ start=$(date +%s.%N)
 # At most two build jobs, as on the machine this was measured on.
 chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DISPLAY="$display" \
   CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-2}" \
-  bash -c 'cd /src && exec bash scripts/run.sh' >"$work/run.log" 2>&1 &
+  bash -c 'cd /src && exec bash scripts/run.sh' 2>&1 |
+  while IFS= read -r line; do printf '%s %s\n' "$(date +%s.%N)" "$line"; done >"$work/run.log" &
 run_pid=$!
 shown=""
 while kill -0 "$run_pid" 2>/dev/null; do
@@ -87,7 +88,11 @@ chroot "$root" dpkg-query -W -f='${Package}\n' | sort >"$work/after"
 comm -13 "$work/before" "$work/after" >"$work/new"
 kb=$(chroot "$root" dpkg-query -W -f='${Package} ${Installed-Size}\n' | sort |
   join - "$work/new" | awk '{s += $2} END {print s + 0}')
-steps=$(sed -n 's|^\[[0-9]*/\([0-9]*\)\].*|\1|p' "$work/run.log" | tail -n 1)
-echo "measure-run: $(git rev-parse --short "$rev"): window after $(echo "$shown - $start" | bc) s;" \
-  "$(wc -l <"$work/new") packages installed, $((kb / 1024)) MiB installed size; $steps build steps"
+steps=$(sed -n 's|^[0-9.]* \[[0-9]*/\([0-9]*\)\].*|\1|p' "$work/run.log" | tail -n 1)
+# The build's first step ends the packages' part.
+built=$(awk '$2 ~ /^\[1\// {print $1; exit}' "$work/run.log")
+echo "measure-run: $(git rev-parse --short "$rev"): window after $(echo "$shown - $start" | bc) s" \
+  "(packages and configure $(echo "${built:-$shown} - $start" | bc) s, build" \
+  "$(echo "$shown - ${built:-$shown}" | bc) s); $(wc -l <"$work/new") packages installed," \
+  "$((kb / 1024)) MiB installed size; $steps build steps"
 cp "$work/new" "$roots/packages-$(git rev-parse --short "$rev").txt"
