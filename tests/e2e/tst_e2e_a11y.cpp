@@ -139,6 +139,8 @@ class TestE2EA11y : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
 
     void windowIsNamedFrame();
     void zoomButtonsReadTheirCaptions();
@@ -216,7 +218,11 @@ void TestE2EA11y::initTestCase()
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.toUtf8());
     qunsetenv("DISPLAY");
     QCOMPARE(atspi_init(), 0);
+}
 
+// Each test meets a program of its own, fresh from its start.
+void TestE2EA11y::init()
+{
     QVERIFY(x_.MoveTo(kRest));
     DieWithParent(app_);
     app_.setProcessEnvironment(env_);
@@ -245,12 +251,16 @@ void TestE2EA11y::initTestCase()
     PrintTree("at start");
 }
 
-void TestE2EA11y::cleanupTestCase()
+void TestE2EA11y::cleanup()
 {
     frame_.reset();
     workspace_.reset();
     marker_.reset();
     Stop(app_);
+}
+
+void TestE2EA11y::cleanupTestCase()
+{
     Stop(bus_);
     x_.Stop();
 }
@@ -295,7 +305,6 @@ void TestE2EA11y::minimapPressLeavesViewAlone()
     QTest::qWait(500);
     QCOMPARE(Offset(), before);
     QCOMPARE(Marker(), marker);
-    QVERIFY(x_.MoveTo(kRest));
 }
 
 void TestE2EA11y::arrowKeysPan()
