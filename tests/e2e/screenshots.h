@@ -318,3 +318,8 @@ inline bool WaitUntilPainted(const std::function<QImage()> &shoot, int timeoutMs
 }
 
 } // namespace e2e
+
+// A screenshot through the test's own Shot(), which must not fail.
+#define E2E_SHOT(name)                                                                             \
+    const QImage name = Shot();                                                                    \
+    QVERIFY2(!name.isNull(), "screenshot failed")

@@ -229,10 +229,6 @@ void TestE2E::StopProgram()
     app_.reset();
 }
 
-#define SHOT(name)                                                                                 \
-    const QImage name = Shot();                                                                    \
-    QVERIFY2(!name.isNull(), "screenshot failed")
-
 // ---------------------------------------------------------------------------------------
 
 void TestE2E::windowAndStatusStrip()
@@ -282,12 +278,12 @@ void TestE2E::windowAndStatusStrip()
     QVERIFY2(out.contains("Form1 \xE2\x80\x94 Quillmere"), out.constData());
 
     // Blinking ends within the first second; the text stays until about 5.1 s.
-    SHOT(steady);
+    E2E_SHOT(steady);
     QCOMPARE(steady.pixel(background), kBtnFace);
     QVERIFY(CountIf(steady, textArea, IsDarkInk) >= 30);
 
     QTest::qWait(std::max(0, int(6000 - x_.SinceStart())));
-    SHOT(cleared);
+    E2E_SHOT(cleared);
     QCOMPARE(CountNear(cleared, kStrip, kBtnFace, 0), kStrip.width() * kStrip.height());
     // Only the strip changed.
     QCOMPARE(Differences(steady, cleared, kViewport), 0);
@@ -338,14 +334,14 @@ void TestE2E::edgePanning()
     const QPoint rest(holdAt.x() + (holdAt.x() < 640 ? 2 : -2),
                       holdAt.y() + (holdAt.y() < 400 ? 2 : -2));
     QVERIFY(MoveTo(rest));
-    SHOT(before);
+    E2E_SHOT(before);
 
     const bool moves = !direction.isNull();
     // A moving view is held briefly so the old and the new view still overlap; a view that
     // must not move gets a whole second (~60 ticks).
     QVERIFY(MoveTo(holdAt, moves ? 300 : 1000));
     QVERIFY(MoveTo(rest));
-    SHOT(after);
+    E2E_SHOT(after);
 
     if (!moves) {
         QCOMPARE(Differences(before, after, kViewport), 0);
@@ -367,12 +363,12 @@ void TestE2E::minimapJump()
 {
     QFETCH(QPoint, client);
     QVERIFY(StartProgram());
-    SHOT(before);
+    E2E_SHOT(before);
 
     const MinimapJump jump = JumpFor(client);
     QVERIFY(ClickMinimap(client));
     QVERIFY(MoveTo(kRest));
-    SHOT(after);
+    E2E_SHOT(after);
     if (client == QPoint(100, 80))
         SaveShot(after, QStringLiteral("minimap-jump.png"));
 
@@ -398,13 +394,13 @@ void TestE2E::panningLeavesNoTrace()
         QVERIFY(MoveTo(hold, 400));
     QVERIFY(ClickMinimap(target));
     QVERIFY(MoveTo(kRest));
-    SHOT(panned);
+    E2E_SHOT(panned);
     StopProgram();
 
     QVERIFY(StartProgram());
     QVERIFY(ClickMinimap(target));
     QVERIFY(MoveTo(kRest));
-    SHOT(fresh);
+    E2E_SHOT(fresh);
     QCOMPARE(Differences(panned, fresh, kViewport), 0);
 }
 
@@ -414,11 +410,11 @@ void TestE2E::panningRightAndBackLeavesNoTrace()
 {
     QVERIFY(StartProgram());
     QVERIFY(MoveTo(kRest));
-    SHOT(fresh);
+    E2E_SHOT(fresh);
     QVERIFY(MoveTo(QPoint(1279, 400), 800)); // about 50 steps of 20 pixels
     QVERIFY(MoveTo(QPoint(0, 400), 1500));   // back to the left end
     QVERIFY(MoveTo(kRest));
-    SHOT(panned);
+    E2E_SHOT(panned);
     QCOMPARE(Differences(fresh, panned, kViewport), 0);
 }
 
@@ -435,10 +431,10 @@ void TestE2E::minimapMarkerStaysInsideFrame()
     // wherever the marker goes.
     QFETCH(QPoint, client);
     QVERIFY(StartProgram());
-    SHOT(before);
+    E2E_SHOT(before);
     QVERIFY(ClickMinimap(client));
     QVERIFY(MoveTo(kRest));
-    SHOT(after);
+    E2E_SHOT(after);
     const QRect frame = kMiniMap;
     const int changed = Differences(before, after, frame, {kMiniMapClient});
     QVERIFY2(changed == 0,
@@ -504,20 +500,20 @@ void TestE2E::hoverLightsClasses()
     QFETCH(bool, lights);
     QVERIFY(StartProgram());
     {
-        SHOT(s);
+        E2E_SHOT(s);
         const QString wrong = IsResting(s);
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("at start: ") + wrong));
     }
 
     QVERIFY(MoveTo(Screen(point, kStartOffset)));
-    SHOT(hovered);
+    E2E_SHOT(hovered);
     const QString wrong = lights ? IsLit(hovered) : IsResting(hovered);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("while hovering: ") + wrong));
     if (lights && point == QPoint(270, 164))
         SaveShot(hovered, QStringLiteral("hover-lit.png"));
 
     QVERIFY(MoveTo(kRest));
-    SHOT(left);
+    E2E_SHOT(left);
     const QString still = IsResting(left);
     QVERIFY2(still.isEmpty(), qPrintable(QStringLiteral("after leaving: ") + still));
 }
@@ -529,24 +525,24 @@ void TestE2E::clickPinsHighlight()
 
     QVERIFY(Click(onClass));
     QVERIFY(MoveTo(kRest));
-    SHOT(pinned);
+    E2E_SHOT(pinned);
     QString wrong = IsLit(pinned);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("pinned, pointer away: ") + wrong));
 
     // Passing over the class again keeps it lit.
     QVERIFY(MoveTo(onClass));
     QVERIFY(MoveTo(kRest));
-    SHOT(passed);
+    E2E_SHOT(passed);
     wrong = IsLit(passed);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("pinned, passed over: ") + wrong));
 
     // A second click unpins: leaving puts it to rest.
     QVERIFY(Click(onClass));
-    SHOT(unpinnedOver);
+    E2E_SHOT(unpinnedOver);
     wrong = IsLit(unpinnedOver);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("unpinned, still over: ") + wrong));
     QVERIFY(MoveTo(kRest));
-    SHOT(unpinned);
+    E2E_SHOT(unpinned);
     wrong = IsResting(unpinned);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("unpinned, pointer away: ") + wrong));
 }
@@ -572,7 +568,7 @@ void TestE2E::zoomLevels()
     // Zooming out at the lowest level does nothing.
     QVERIFY(Click(zoomOut));
     QVERIFY(MoveTo(rest));
-    SHOT(level0);
+    E2E_SHOT(level0);
     QVERIFY2(CountNear(level0, Screen(kSmallClass, o), kBlack, 10) >= 150, "no small class");
     QCOMPARE(CountNear(level0, Screen(kMediumClass, o), kMediumPink, 4), 0);
     QCOMPARE(CountNear(level0, Screen(kLargeClass, o), kLargeFrame, 4), 0);
@@ -580,7 +576,7 @@ void TestE2E::zoomLevels()
 
     QVERIFY(Click(zoomIn));
     QVERIFY(MoveTo(rest));
-    SHOT(level1);
+    E2E_SHOT(level1);
     QVERIFY2(CountNear(level1, Screen(kMediumClass, o), kMediumPink, 4) >= 5000, "no medium class");
     QVERIFY2(CountIf(level1, Screen(kMediumLabel, o), IsBlueText) >= 20, "no member labels");
     QCOMPARE(CountNear(level1, Screen(kLargeClass, o), kLargeFrame, 4), 0);
@@ -588,7 +584,7 @@ void TestE2E::zoomLevels()
 
     QVERIFY(Click(zoomIn));
     QVERIFY(MoveTo(rest));
-    SHOT(win32);
+    E2E_SHOT(win32);
     SaveShot(win32, QStringLiteral("level2-win32.png"));
     QVERIFY2(CountNear(win32, Screen(kLargeClass, o), kLargeFrame, 4) >= 5000, "no large class");
     QVERIFY2(CountNear(win32, Screen(kKeywordLabel, o), kNavy, 30) >= 30, "no keyword label");
@@ -599,12 +595,12 @@ void TestE2E::zoomLevels()
     // There is no level above 2.
     QVERIFY(Click(zoomIn));
     QVERIFY(MoveTo(rest));
-    SHOT(stillTop);
+    E2E_SHOT(stillTop);
     QCOMPARE(Differences(win32, stillTop, kViewport, buttons), 0);
 
     QVERIFY(Click(Screen(kOsBadge, o).center()));
     QVERIFY(MoveTo(rest));
-    SHOT(mac);
+    E2E_SHOT(mac);
     SaveShot(mac, QStringLiteral("level2-mac.png"));
     QVERIFY2(badgeGreen(mac) >= 150, "no Mac badge");
     QCOMPARE(badgeYellow(mac), 0);
@@ -616,12 +612,12 @@ void TestE2E::zoomLevels()
 
     QVERIFY(Click(Screen(kOsBadge, o).center()));
     QVERIFY(MoveTo(rest));
-    SHOT(backToWin32);
+    E2E_SHOT(backToWin32);
     QCOMPARE(Differences(win32, backToWin32, kViewport, buttons), 0);
 
     QVERIFY(Click(Screen(kResetLabel, o).center()));
     QVERIFY(MoveTo(rest));
-    SHOT(editor);
+    E2E_SHOT(editor);
     SaveShot(editor, QStringLiteral("level2-editor.png"));
     const QRect code = Screen(kCodeWindow, o);
     QVERIFY2(CountNear(editor, code, kWhite, 0) >= code.width() * code.height() / 2,
@@ -633,17 +629,17 @@ void TestE2E::zoomLevels()
 
     QVERIFY(Click(Screen(kResetLabel, o).center()));
     QVERIFY(MoveTo(rest));
-    SHOT(editorClosed);
+    E2E_SHOT(editorClosed);
     QCOMPARE(Differences(win32, editorClosed, kViewport, buttons), 0);
 
     // Stepping down restores each level as it was.
     QVERIFY(Click(zoomOut));
     QVERIFY(MoveTo(rest));
-    SHOT(down1);
+    E2E_SHOT(down1);
     QCOMPARE(Differences(level1, down1, kViewport, buttons), 0);
     QVERIFY(Click(zoomOut));
     QVERIFY(MoveTo(rest));
-    SHOT(down0);
+    E2E_SHOT(down0);
     QCOMPARE(Differences(level0, down0, kViewport, buttons), 0);
 }
 
@@ -707,7 +703,7 @@ void TestE2E::closedTextBoxLetsEscQuit()
         QVERIFY(Click(onClass));
         QVERIFY(MoveTo(kRest));
     }
-    SHOT(closed);
+    E2E_SHOT(closed);
     QVERIFY2(CountNear(closed, box, kWhite, 0) < box.width() * box.height() / 4,
              "the text box is still shown");
     QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("xyz")}));
@@ -720,7 +716,7 @@ void TestE2E::closedTextBoxLetsEscQuit()
         QVERIFY(Click(onClass));
         QVERIFY(MoveTo(box.center()));
     }
-    SHOT(reopened);
+    E2E_SHOT(reopened);
     QCOMPARE(Differences(open, reopened, box), 0);
     QVERIFY(x_.Key(QStringLiteral("Escape")));
     E2E_VERIFY_ENDS_ON_ESC(*app_);
@@ -750,7 +746,7 @@ void TestE2E::dragIntoContainer()
     const QRect cls = Screen(kDraggable, o);
     const QPoint away = Screen(kBelowContainer, o);
     QVERIFY(MoveTo(away));
-    SHOT(start);
+    E2E_SHOT(start);
     // The view stopped exactly at the bound: the container's left frame is where expected.
     const QRect frameColumn(container.left(), container.top() + 10, 1, container.height() - 20);
     QVERIFY2(CountNear(start, frameColumn, kBlack, 10) >= frameColumn.height() * 9 / 10,
@@ -778,20 +774,20 @@ void TestE2E::dragIntoContainer()
                 o);
             QVERIFY2(moved.left() > container.right(), "test path reaches the container too soon");
             Settle();
-            SHOT(s);
+            E2E_SHOT(s);
             QVERIFY2(s.copy(moved) == classPicture,
                      qPrintable(QStringLiteral("the class is not centred under the pointer at %1")
                                     .arg(Describe(moved))));
         }
     }
     Settle();
-    SHOT(connected);
+    E2E_SHOT(connected);
     QVERIFY2(CountNear(connected, container, kConnectedGreen, 4) >= 800,
              "the container did not switch to its connected look");
     QCOMPARE(CountNear(connected, cls, kWorkspaceBg, 0), cls.width() * cls.height());
 
     QVERIFY(Release(button));
-    SHOT(released);
+    E2E_SHOT(released);
     const QRect group = Screen(kContainerGroup, o);
     QVERIFY2(CountNear(released, group, kPinGrey, 2) + CountNear(released, group, kPinLight, 2)
                  >= 50,
@@ -799,13 +795,13 @@ void TestE2E::dragIntoContainer()
 
     // Leaving the connected class removes it for good.
     QVERIFY(MoveTo(away));
-    SHOT(gone);
+    E2E_SHOT(gone);
     if (button == 1)
         SaveShot(gone, QStringLiteral("connected.png"));
     QCOMPARE(CountNear(gone, group, kPinGrey, 2) + CountNear(gone, group, kPinLight, 2), 0);
     QVERIFY(CountNear(gone, container, kConnectedGreen, 4) >= 800);
     QVERIFY(MoveTo(to));
-    SHOT(back);
+    E2E_SHOT(back);
     QCOMPARE(Differences(gone, back, kViewport), 0);
 }
 

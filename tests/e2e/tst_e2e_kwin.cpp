@@ -59,8 +59,9 @@ class TestE2EKwin : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
 
-    // One program for all cases, in this order.
     void edgesPanAtScale2_data();
     void edgesPanAtScale2();
     void escQuitsAtScale2();
@@ -148,13 +149,20 @@ void TestE2EKwin::initTestCase()
     QVERIFY(
         input_.Request(fakeInput_, kAuthenticate,
                        {WaylandInput::S("quillmere-tests"), WaylandInput::S("end-to-end-tests")}));
-    QVERIFY(StartProgram());
+}
+
+// KWin stays for the run; each test meets a program of its own, fresh from its start.
+void TestE2EKwin::init() { QVERIFY(StartProgram()); }
+
+void TestE2EKwin::cleanup()
+{
+    if (app_)
+        Stop(*app_);
+    app_.reset();
 }
 
 void TestE2EKwin::cleanupTestCase()
 {
-    if (app_)
-        Stop(*app_);
     if (!busName_.isEmpty())
         QDBusConnection::disconnectFromBus(busName_);
     Stop(kwin_);
@@ -247,10 +255,6 @@ bool TestE2EKwin::Key(uint32_t key, bool pressed)
                           {WaylandInput::U(key), WaylandInput::U(pressed ? 1 : 0)});
 }
 
-#define SHOT(name)                                                                                 \
-    const QImage name = Shot();                                                                    \
-    QVERIFY2(!name.isNull(), "screenshot failed")
-
 // ---------------------------------------------------------------------------------------
 
 void TestE2EKwin::edgesPanAtScale2_data() { AddEdgeRows(); }
@@ -261,7 +265,7 @@ void TestE2EKwin::edgesPanAtScale2()
     QFETCH(QPoint, off);
     QVERIFY(app_);
     QVERIFY(MoveTo(off));
-    SHOT(before);
+    E2E_SHOT(before);
     QCOMPARE(before.size(), QSize(1280, 800));
     const QImage after = PushUntilMoved(
         [this, off, direction](int holdMs) { return PushFor(off, direction, holdMs); },
