@@ -171,17 +171,10 @@ void TestE2EKwin::cleanupTestCase()
 
 bool TestE2EKwin::StartProgram()
 {
-    // A pointer left on an edge would pan the new view from its first tick.
-    if (!MoveTo(kRest, 0))
-        return false;
     app_ = std::make_unique<QProcess>();
-    session_.PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
-    app_->start();
-    if (!app_->waitForStarted(10000) || !WaitUntilPainted([this] { return Shot(); }, 60000))
-        return false;
-    // The window appeared under a pointer that has not moved since; a move tells the program
-    // where it is.
-    return MoveTo(kRest + QPoint(1, 1), 0) && MoveTo(kRest);
+    return session_.StartProgram(
+        *app_, [this](QPoint p, bool settle) { return settle ? MoveTo(p) : MoveTo(p, 0); },
+        [this] { return Shot(); });
 }
 
 QImage TestE2EKwin::Shot()

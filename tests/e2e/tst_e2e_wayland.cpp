@@ -249,26 +249,10 @@ QJsonObject TestE2EWayland::ProgramWindow()
 
 bool TestE2EWayland::StartProgram()
 {
-    // A pointer left on an edge would pan the new view from its first tick.
-    if (!MoveTo(kRest, 0))
-        return false;
     app_ = std::make_unique<QProcess>();
-    session_.PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
-    app_->start();
-    if (!app_->waitForStarted(5000))
-        return false;
-    QElapsedTimer t;
-    t.start();
-    while (ProgramWindow().isEmpty()) {
-        if (app_->state() != QProcess::Running || t.elapsed() > 20000)
-            return false;
-        QTest::qWait(100);
-    }
-    if (!e2e::WaitUntilPainted([this] { return Shot(); }, 20000))
-        return false;
-    // The window appeared under a pointer that has not moved since; a move tells the program
-    // where it is.
-    return MoveTo(kRest + QPoint(1, 1), 0) && MoveTo(kRest);
+    return session_.StartProgram(
+        *app_, [this](QPoint p, bool settle) { return settle ? MoveTo(p) : MoveTo(p, 0); },
+        [this] { return Shot(); }, [this] { return !ProgramWindow().isEmpty(); });
 }
 
 void TestE2EWayland::StopProgram()
