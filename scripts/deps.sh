@@ -1,28 +1,88 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, when any is missing.
+# Installs the Debian packages of one set, those not installed yet:
+#   bash scripts/deps.sh run        build and run the program (scripts/run.sh)
+#   bash scripts/deps.sh test       the run set, the packaging set and every test's tools
+#                                   (scripts/test.sh; the default)
+#   bash scripts/deps.sh packaging  the packaging validators (scripts/validate-packaging.sh)
+#   bash scripts/deps.sh windows    the cross-build for Windows and its tests under Wine
+# Each set is listed here only, one package or one commented group per line.
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev
-          libxcb1-dev fonts-liberation xvfb xserver-xephyr xdotool imagemagick x11-utils
-          desktop-file-utils appstream dpkg-dev clang-format clang-tidy valgrind
-          sway wayvnc grim qt6-wayland util-linux
-          # GNOME's compositor headless: its session bus, PipeWire for its screencast, and
-          # gst-launch with the PipeWire source for the screenshots (tst_e2e_mutter)
-          mutter dbus pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
-          gstreamer1.0-plugins-base
-          # KDE's compositor headless (tst_e2e_kwin)
-          kwin-wayland
-          # lintian: the package check judges the built .deb as Debian would
-          lintian
-          # XInput 2 raw motion for the pan timer; XTest moves the pointer in the raw-motion test
-          libxcb-xinput-dev libxcb-xtest0-dev
-          # the screen reader test: the accessibility bus on a private session bus, read
-          # through libatspi
-          at-spi2-core libatspi2.0-dev pkg-config
-          # the real screen reader's walk (tst_e2e_orca): Orca, the speech service it logs
-          # through, and its Python binding to the accessibility bus
-          orca speech-dispatcher python3-pyatspi
-          # X11 desktops: a window manager to minimise under, and xrandr to resize a screen
-          openbox x11-xserver-utils)
+
+# Building and running the program.
+run_packages=(
+  cmake
+  ninja-build
+  g++
+  pkg-config
+  qt6-base-dev
+  qt6-base-dev-tools
+  libqscintilla2-qt6-dev
+  # the pointer query on X11, and XInput 2 raw motion for the pan timer
+  libxcb1-dev libxcb-xinput-dev
+  # a native Wayland client on a Wayland desktop
+  qt6-wayland
+  fonts-liberation
+)
+
+# The packaging validators: the desktop entry, the AppStream metainfo, and the .deb as Debian
+# would judge it.
+packaging_packages=(
+  desktop-file-utils
+  appstream
+  lintian
+  dpkg-dev
+)
+
+# The tests and the static checks, beside the run and packaging sets.
+test_packages=(
+  clang-format
+  clang-tidy
+  valgrind
+  util-linux
+  # X11 in Xvfb, driven by xdotool, screenshots with ImageMagick
+  xvfb xserver-xephyr xdotool imagemagick x11-utils
+  # XTest moves the pointer in the raw-motion test
+  libxcb-xtest0-dev
+  # headless sway, input through wayvnc, screenshots with grim (tst_e2e_wayland)
+  sway wayvnc grim
+  # GNOME's compositor headless: its session bus, PipeWire for its screencast, and
+  # gst-launch with the PipeWire source for the screenshots (tst_e2e_mutter)
+  mutter dbus pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+  gstreamer1.0-plugins-base
+  # KDE's compositor headless (tst_e2e_kwin)
+  kwin-wayland
+  # the screen reader test: the accessibility bus on a private session bus, read
+  # through libatspi
+  at-spi2-core libatspi2.0-dev
+  # the real screen reader's walk (tst_e2e_orca): Orca, the speech service it logs
+  # through, and its Python binding to the accessibility bus
+  orca speech-dispatcher python3-pyatspi
+  # X11 desktops: a window manager to minimise under, and xrandr to resize a screen
+  openbox x11-xserver-utils
+)
+
+# The Windows cross-build (mingw-w64 against the SDK of scripts/windows-sdk.sh), its installer
+# and portable zip, and its tests under Wine in Xvfb.
+windows_packages=(
+  cmake
+  ninja-build
+  dpkg-dev
+  qt6-base-dev
+  qt6-base-dev-tools
+  g++-mingw-w64-x86-64-posix mingw-w64-tools
+  wine wine64
+  nsis zip unzip
+  xvfb xdotool x11-utils imagemagick fonts-liberation
+)
+
+set_name="${1:-test}"
+case "$set_name" in
+  run) packages=("${run_packages[@]}") ;;
+  packaging) packages=("${packaging_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${packaging_packages[@]}" "${test_packages[@]}") ;;
+  windows) packages=("${windows_packages[@]}") ;;
+  *) echo "usage: deps.sh [run|test|packaging|windows]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

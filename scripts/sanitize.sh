@@ -6,7 +6,7 @@
 # Extra arguments go to ctest, e.g. `scripts/sanitize.sh -E e2e`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 cmake --preset asan >/dev/null
 cmake --build --preset asan --parallel "${SANITIZE_JOBS:-2}"
 

@@ -3,7 +3,7 @@
 # suite under the sanitizers, valgrind on the real program, then the whole suite under ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 cmake --preset default >/dev/null
 cmake --build --preset default
 

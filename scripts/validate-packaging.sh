@@ -3,24 +3,24 @@
 # --deb the built package itself.
 # Usage: validate-packaging.sh [DESKTOP_FILE METAINFO_FILE]   (default: the files in packaging/)
 #        validate-packaging.sh --deb PACKAGE.deb
-# Installs desktop-file-utils, appstream and lintian when missing, unless QUILLMERE_NO_INSTALL=1,
-# in which case it exits 77 (the ctest "skipped" code) without the validators.
+# Installs the packaging set of scripts/deps.sh when a validator is missing, unless
+# QUILLMERE_NO_INSTALL=1, in which case it exits 77 (the ctest "skipped" code) without them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-# need_tools COMMAND:PACKAGE...: installs what is missing, or exits 77 when told not to.
+# need_tools COMMAND...: installs the packaging set when a command is missing, or exits 77 when
+# told not to.
 need_tools() {
-  local need=() pair
-  for pair in "$@"; do
-    command -v "${pair%%:*}" >/dev/null || need+=("${pair#*:}")
+  local need=() tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || need+=("$tool")
   done
   [ ${#need[@]} -eq 0 ] && return 0
   if [ "${QUILLMERE_NO_INSTALL:-0}" = 1 ]; then
     echo "validate-packaging: missing ${need[*]}; skipping" >&2
     exit 77
   fi
-  source "$root/scripts/apt.sh"
-  apt_install "${need[@]}"
+  bash "$root/scripts/deps.sh" packaging
 }
 
 # The package as Debian would judge it: lintian with its informational tags shown, failing on
@@ -28,7 +28,7 @@ need_tools() {
 if [ "${1:-}" = --deb ]; then
   deb="${2:?usage: validate-packaging.sh --deb PACKAGE.deb}"
   [ -f "$deb" ] || { echo "validate-packaging: $deb: no such file" >&2; exit 1; }
-  need_tools lintian:lintian
+  need_tools lintian
   echo "== lintian --display-info $deb"
   # --fail-on none: the tags below decide; a non-zero exit means lintian could not check it.
   rc=0
@@ -50,7 +50,7 @@ app_id=io.github.quillmere.Quillmere
 desktop="${1:-$root/packaging/$app_id.desktop}"
 metainfo="${2:-$root/packaging/$app_id.metainfo.xml}"
 
-need_tools desktop-file-validate:desktop-file-utils appstreamcli:appstream
+need_tools desktop-file-validate appstreamcli
 
 status=0
 for f in "$desktop" "$metainfo"; do

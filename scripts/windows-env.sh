@@ -17,15 +17,8 @@ windows_seed() {
 windows_sdk_at_hand() { [ -f "$QUILLMERE_WINDOWS_SDK/.complete" ] || windows_seed >/dev/null; }
 QUILLMERE_MINGW_RUNTIME_DIRS=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
 
-# The cross-compiler, Wine, NSIS and the tools the Windows build and its tests use. They are
-# installed here rather than in deps.sh, so the Linux build does not pull them in.
+# The cross-compiler, Wine, NSIS and the tools the Windows build and its tests use: the windows
+# set of scripts/deps.sh, kept apart so the Linux build does not pull them in.
 windows_apt_install() {
-  local packages=(cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools
-                  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis zip unzip
-                  xvfb xdotool x11-utils imagemagick fonts-liberation)
-  local missing=() p
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  apt_install "${missing[@]}"
+  bash "$(dirname "${BASH_SOURCE[0]}")/deps.sh" windows
 }

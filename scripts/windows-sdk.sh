@@ -66,7 +66,7 @@ Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-  "${sudo_cmd[@]}" apt-get update -qq
+  apt_update
 fi
 (cd "$work" && apt-get source -qq "qt6-base=$QUILLMERE_QT_DEBIAN_VERSION" \
    "qscintilla2=$QUILLMERE_QSCI_DEBIAN_VERSION" 2>&1 | grep -v '^dpkg-source: info' || true)

@@ -9,7 +9,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$PWD"
-source scripts/apt.sh
 source scripts/windows-env.sh
 windows_apt_install
 secs() { echo $(($(date +%s) - $1)); }

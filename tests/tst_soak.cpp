@@ -114,7 +114,21 @@ void TestSoak::longSession()
     const int ticksPerMessage = kPanTicks / kMessages;
     int messages = 0;
     int moves = 0;
-    QString post;
+    // What the window did with the messages: each must show its text, then close after its
+    // full time (the close comes on the tick after the last counted one).
+    int shown = 0;
+    int closedOnTime = 0;
+    int messageTicks = -1; // ticks of the message showing; -1: none shows
+    const auto messageTick = [&] {
+        form->tmrMsgTimer(form->tmrMsg);
+        if (messageTicks < 0)
+            return;
+        ++messageTicks;
+        if (form->lblMsg->Caption().isEmpty()) {
+            closedOnTime += messageTicks == MessageCloseTick + 1;
+            messageTicks = -1;
+        }
+    };
     const auto session = [&](int ticks) {
         for (int i = 0; i < ticks; ++i) {
             const QPoint stop = stops[(i / ticksPerStop) % std::size(stops)];
@@ -124,16 +138,19 @@ void TestSoak::longSession()
             moves += f.Offset() != before;
             if (i % ticksPerMessage == 0) {
                 // A fresh text each time, so no caption is ever shared with the last one.
-                form->ShowStatusMessage(QStringLiteral("Status message %1").arg(messages++));
+                const QString text = QStringLiteral("Status message %1").arg(messages++);
+                form->ShowStatusMessage(text);
+                shown += form->lblMsg->Caption() == text;
+                messageTicks = 0;
             }
             if (form->tmrMsg->Enabled())
-                form->tmrMsgTimer(form->tmrMsg);
+                messageTick();
             if (i % 100 == 0)
                 QCoreApplication::processEvents(); // paint what moved, as the event loop would
         }
         // Let the last message close, and everything deferred happen.
         while (form->tmrMsg->Enabled())
-            form->tmrMsgTimer(form->tmrMsg);
+            messageTick();
         f.pointer = form->mapToGlobal(QPoint(W / 2, H / 2));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -145,12 +162,15 @@ void TestSoak::longSession()
     const Census before = Count(form);
     messages = 0;
     moves = 0;
+    shown = 0;
+    closedOnTime = 0;
 
     session(kPanTicks);
     const long rssAfter = ResidentKb();
     const Census after = Count(form);
 
-    QCOMPARE(messages, kMessages);
+    QCOMPARE(shown, kMessages);
+    QCOMPARE(closedOnTime, kMessages);
     // The view really travelled: at every edge stop it moves until the workspace's limit.
     QVERIFY2(moves > kPanTicks / 10,
              qPrintable(QStringLiteral("the view moved on %1 ticks").arg(moves)));

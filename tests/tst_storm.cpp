@@ -29,6 +29,14 @@ QSize WindowSizeFor(quint32 seed)
     return sizes[seed % 4];
 }
 
+// The states a storm exists to reach, each in every seed of the table: one that stopped
+// reaching any of them (a click that no longer lands, a drag that never starts) would check
+// the invariants of too little. Context menus are left out: a seed opens one on a few dozen
+// events at most, and seed 1 on none.
+const char *const kMustReach[] = {"at level 2", "lit",        "pinned",    "dragging",
+                                  "connected",  "code shown", "mac shown", "editor focused",
+                                  "quit asked", "view moved"};
+
 struct StormFailure {
     QString message;
 };
@@ -554,8 +562,8 @@ private:
         Tally(kind, before);
     }
 
-    // What the run went through, printed at its end to show the storm reaches the states
-    // that matter.
+    // What the run went through: printed at its end, and checked against the states that
+    // matter (kMustReach).
     void Tally(Kind kind, QPoint offsetBefore)
     {
         static const char *const kinds[] = {"moves",     "moves in place", "presses",
@@ -806,6 +814,17 @@ void TestStorm::storm()
         QFAIL(qPrintable(message));
     }
     qInfo().noquote() << run.Seen();
+    // A replayed seed is for chasing a failure; the table's seeds are known to reach them all.
+    if (!qEnvironmentVariableIsEmpty("QUILLMERE_STORM_SEED"))
+        return;
+    QStringList missed;
+    for (const char *state : kMustReach) {
+        if (run.seen.value(QString::fromLatin1(state)) == 0)
+            missed << QString::fromLatin1(state);
+    }
+    QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("seed %1 never reached: %2")
+                                              .arg(seed)
+                                              .arg(missed.join(QStringLiteral(", ")))));
 }
 
 QTEST_MAIN(TestStorm)

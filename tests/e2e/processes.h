@@ -15,6 +15,23 @@
 
 namespace e2e {
 
+// Whether this build runs under AddressSanitizer (the asan preset, where the program is a
+// slow debug build too): times measured there say nothing about the ordinary build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// How long the program may take to end after Esc.
+constexpr int kEscExitMs = 10000;
+
 // Children die with the test process, so a crashed or killed run leaves nothing behind.
 inline void DieWithParent(QProcess &p)
 {
@@ -109,6 +126,15 @@ inline QString MissingTool(std::initializer_list<const char *> tools)
 }
 
 } // namespace e2e
+
+// Esc ends the program at once; the wait allows for a loaded machine. Pressing Esc is the
+// backend's business (xdotool, VNC, a compositor's input); this checks what follows.
+#define E2E_VERIFY_ENDS_ON_ESC(process)                                                            \
+    do {                                                                                           \
+        QVERIFY2((process).waitForFinished(e2e::kEscExitMs), "still running after Esc");           \
+        QCOMPARE((process).exitStatus(), QProcess::NormalExit);                                    \
+        QCOMPARE((process).exitCode(), 0);                                                         \
+    } while (false)
 
 // A missing tool skips the test on a developer's machine; in CI, where scripts/deps.sh has
 // installed every dependency, it fails it.

@@ -25,6 +25,9 @@ const QRect kStrip(0, 786, 1280, 14);
 const QRect kMiniMap(932, 610, 348, 176);
 const QRect kMiniMapClient(934, 612, 344, 172);
 const QPoint kStartOffset(-10, -10);
+// Where the pointer rests while nothing is tested: it touches nothing in the start view, and
+// lies away from every edge.
+const QPoint kRest(700, 700);
 const QSize kWorkspace(3114, 1820);
 const QSize kMarker(138, 102);
 constexpr int kEdgeStep = 20;
@@ -315,3 +318,8 @@ inline bool WaitUntilPainted(const std::function<QImage()> &shoot, int timeoutMs
 }
 
 } // namespace e2e
+
+// A screenshot through the test's own Shot(), which must not fail.
+#define E2E_SHOT(name)                                                                             \
+    const QImage name = Shot();                                                                    \
+    QVERIFY2(!name.isNull(), "screenshot failed")

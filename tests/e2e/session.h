@@ -5,11 +5,13 @@
 // test process itself stays root and may talk to the session's sockets.
 
 #include "processes.h"
+#include "screenshots.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QString>
@@ -121,6 +123,33 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+
+    // Starts the program under test as a Wayland client of the session and waits for it: the
+    // pointer rests first (moveTo, in logical pixels, with the compositor's own input; settled
+    // or not), then the window is shown (when the test can tell) and painted (shot). The
+    // window appeared under a pointer that has not moved since; a move of one pixel and back,
+    // settled, tells the program where it is.
+    bool StartProgram(QProcess &app, const std::function<bool(QPoint, bool settle)> &moveTo,
+                      const std::function<QImage()> &shot,
+                      const std::function<bool()> &shown = {}) const
+    {
+        // A pointer left on an edge would pan the new view from its first tick.
+        if (!moveTo(kRest, false))
+            return false;
+        PrepareWaylandClient(app, QStringLiteral(QUILLMERE_PATH));
+        app.start();
+        if (!app.waitForStarted(10000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (shown && !shown()) {
+            if (app.state() != QProcess::Running || t.elapsed() > 20000)
+                return false;
+            QTest::qWait(100);
+        }
+        return WaitUntilPainted(shot, 60000) && moveTo(kRest + QPoint(1, 1), false)
+               && moveTo(kRest, true);
     }
 
     // Runs program as the session user to its end; true when it exits with 0.

@@ -2,10 +2,8 @@
 // through xdotool and judged from screenshots of the root window. This process never opens
 // the display itself; every contact with it goes through a child process.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -13,6 +11,7 @@
 
 #include "processes.h"
 #include "screenshots.h"
+#include "x11driver.h"
 #ifdef QUILLMERE_HAVE_XCB
 #include "xpixels.h"
 #endif
@@ -117,14 +116,9 @@ private:
     QString IsResting(const QImage &s) const;
     bool ShowCodeEditor(QImage *shot, QPoint *offset);
 
-    QProcess xvfb_;
-    QProcessEnvironment env_;
-    QTemporaryDir runtimeDir_;
+    X11Driver x_;
     std::unique_ptr<QProcess> app_;
-    QElapsedTimer sinceStart_;
     QString shotDir_;
-    // A pointer spot that touches nothing in the start view.
-    const QPoint rest_{700, 700};
 };
 
 void TestE2E::initTestCase()
@@ -135,33 +129,7 @@ void TestE2E::initTestCase()
                                     "need Xvfb, xdotool and ImageMagick's import")
                          .arg(missing));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
-    QVERIFY(runtimeDir_.isValid());
-
-    // -displayfd lets Xvfb choose a free display and print its number, so parallel runs
-    // cannot collide. -noreset keeps the pointer where the tests left it between programs.
-    DieWithParent(xvfb_);
-    xvfb_.setStandardErrorFile(QProcess::nullDevice());
-    xvfb_.start(QStringLiteral("Xvfb"),
-                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                 QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    QVERIFY2(xvfb_.waitForStarted(5000), "Xvfb did not start");
-    QByteArray number;
-    QElapsedTimer t;
-    t.start();
-    while (!number.contains('\n') && t.elapsed() < 10000) {
-        xvfb_.waitForReadyRead(200);
-        number += xvfb_.readAllStandardOutput();
-        QVERIFY2(xvfb_.state() == QProcess::Running, "Xvfb exited at start");
-    }
-    QVERIFY2(number.contains('\n'), "Xvfb did not report its display");
-
-    env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert(QStringLiteral("DISPLAY"),
-                QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
-    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
-    // This test runs on the offscreen platform; the program must use the X display.
-    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QVERIFY2(x_.Start(), "Xvfb did not start");
 
     shotDir_ = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
     if (!shotDir_.isEmpty())
@@ -171,7 +139,7 @@ void TestE2E::initTestCase()
 void TestE2E::cleanupTestCase()
 {
     StopProgram();
-    Stop(xvfb_);
+    x_.Stop();
 }
 
 void TestE2E::cleanup()
@@ -184,22 +152,10 @@ void TestE2E::cleanup()
 
 bool TestE2E::Run(const QString &program, const QStringList &args, QByteArray *out)
 {
-    QProcess p;
-    p.setProcessEnvironment(env_);
-    if (!out)
-        p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    return Finish(p, 10000, out);
+    return e2e::Run(x_.Env(), program, args, out);
 }
 
-QImage TestE2E::Shot()
-{
-    QByteArray png;
-    if (!Run(QStringLiteral("import"),
-             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}, &png))
-        return {};
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
-}
+QImage TestE2E::Shot() { return x_.Shot(); }
 
 void TestE2E::SaveShot(const QImage &img, const QString &name)
 {
@@ -255,31 +211,9 @@ bool TestE2E::Release(int button)
 
 bool TestE2E::StartProgram(bool waitForPaint)
 {
-    // A pointer left on a screen edge would pan the new view from its first tick.
-    if (!MoveTo(rest_, 0))
-        return false;
     app_ = std::make_unique<QProcess>();
-    DieWithParent(*app_);
-    app_->setProcessEnvironment(env_);
-    app_->setProcessChannelMode(QProcess::ForwardedChannels);
-    app_->start(QStringLiteral(QUILLMERE_PATH), {});
-    sinceStart_.start();
-    if (!app_->waitForStarted(5000))
-        return false;
-    // Poll rather than `search --sync`, which checks only twice a second.
-    while (sinceStart_.elapsed() < 15000) {
-        QByteArray ids;
-        Run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-             QStringLiteral("quillmere")},
-            &ids);
-        if (!ids.trimmed().isEmpty())
-            return !waitForPaint || WaitUntilPainted();
-        if (app_->state() != QProcess::Running)
-            return false;
-        QTest::qWait(50);
-    }
-    return false;
+    return x_.StartProgram(*app_, {}, X11Driver::Pointer::AtRest,
+                           waitForPaint ? X11Driver::Wait::Painted : X11Driver::Wait::Shown);
 }
 
 bool TestE2E::WaitUntilPainted()
@@ -295,10 +229,6 @@ void TestE2E::StopProgram()
     app_.reset();
 }
 
-#define SHOT(name)                                                                                 \
-    const QImage name = Shot();                                                                    \
-    QVERIFY2(!name.isNull(), "screenshot failed")
-
 // ---------------------------------------------------------------------------------------
 
 void TestE2E::windowAndStatusStrip()
@@ -307,7 +237,7 @@ void TestE2E::windowAndStatusStrip()
     E2E_REQUIRE_TOOL(false, QStringLiteral("built without libxcb (libxcb1-dev); the start-up "
                                            "test reads the blink's pixels through it"));
 #else
-    const XPixels pixels(env_.value(QStringLiteral("DISPLAY")));
+    const XPixels pixels(x_.Env().value(QStringLiteral("DISPLAY")));
     QVERIFY2(pixels.IsOpen(), "cannot reach the test's X server");
     QVERIFY(StartProgram(false));
 
@@ -318,7 +248,7 @@ void TestE2E::windowAndStatusStrip()
     const QPoint background(1200, kStrip.center().y());
     QImage start;
     int silver = 0;
-    while (sinceStart_.elapsed() < 1600) {
+    while (x_.SinceStart() < 1600) {
         const std::optional<QRgb> middle = pixels.Pixel({640, 400});
         const std::optional<QRgb> strip = pixels.Pixel(background);
         QVERIFY2(middle && strip, "reading a pixel from the X server failed");
@@ -349,12 +279,12 @@ void TestE2E::windowAndStatusStrip()
     QVERIFY2(out.split('\n').contains("Quillmere"), out.constData());
 
     // Blinking ends within the first second; the text stays until about 5.1 s.
-    SHOT(steady);
+    E2E_SHOT(steady);
     QCOMPARE(steady.pixel(background), kBtnFace);
     QVERIFY(CountIf(steady, textArea, IsDarkInk) >= 30);
 
-    QTest::qWait(std::max(0, int(6000 - sinceStart_.elapsed())));
-    SHOT(cleared);
+    QTest::qWait(std::max(0, int(6000 - x_.SinceStart())));
+    E2E_SHOT(cleared);
     QCOMPARE(CountNear(cleared, kStrip, kBtnFace, 0), kStrip.width() * kStrip.height());
     // Only the strip changed.
     QCOMPARE(Differences(steady, cleared, kViewport), 0);
@@ -364,10 +294,8 @@ void TestE2E::windowAndStatusStrip()
 void TestE2E::escQuits()
 {
     QVERIFY(StartProgram());
-    QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QVERIFY2(app_->waitForFinished(1000), "still running 1 s after Esc");
-    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app_->exitCode(), 0);
+    QVERIFY(x_.Key(QStringLiteral("Escape")));
+    E2E_VERIFY_ENDS_ON_ESC(*app_);
 }
 
 void TestE2E::edgePanning_data()
@@ -407,14 +335,14 @@ void TestE2E::edgePanning()
     const QPoint rest(holdAt.x() + (holdAt.x() < 640 ? 2 : -2),
                       holdAt.y() + (holdAt.y() < 400 ? 2 : -2));
     QVERIFY(MoveTo(rest));
-    SHOT(before);
+    E2E_SHOT(before);
 
     const bool moves = !direction.isNull();
     // A moving view is held briefly so the old and the new view still overlap; a view that
     // must not move gets a whole second (~60 ticks).
     QVERIFY(MoveTo(holdAt, moves ? 300 : 1000));
     QVERIFY(MoveTo(rest));
-    SHOT(after);
+    E2E_SHOT(after);
 
     if (!moves) {
         QCOMPARE(Differences(before, after, kViewport), 0);
@@ -436,12 +364,12 @@ void TestE2E::minimapJump()
 {
     QFETCH(QPoint, client);
     QVERIFY(StartProgram());
-    SHOT(before);
+    E2E_SHOT(before);
 
     const MinimapJump jump = JumpFor(client);
     QVERIFY(ClickMinimap(client));
-    QVERIFY(MoveTo(rest_));
-    SHOT(after);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(after);
     if (client == QPoint(100, 80))
         SaveShot(after, QStringLiteral("minimap-jump.png"));
 
@@ -466,14 +394,14 @@ void TestE2E::panningLeavesNoTrace()
                               QPoint(0, 400), QPoint(640, 0)})
         QVERIFY(MoveTo(hold, 400));
     QVERIFY(ClickMinimap(target));
-    QVERIFY(MoveTo(rest_));
-    SHOT(panned);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(panned);
     StopProgram();
 
     QVERIFY(StartProgram());
     QVERIFY(ClickMinimap(target));
-    QVERIFY(MoveTo(rest_));
-    SHOT(fresh);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(fresh);
     QCOMPARE(Differences(panned, fresh, kViewport), 0);
 }
 
@@ -482,12 +410,12 @@ void TestE2E::panningLeavesNoTrace()
 void TestE2E::panningRightAndBackLeavesNoTrace()
 {
     QVERIFY(StartProgram());
-    QVERIFY(MoveTo(rest_));
-    SHOT(fresh);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(fresh);
     QVERIFY(MoveTo(QPoint(1279, 400), 800)); // about 50 steps of 20 pixels
     QVERIFY(MoveTo(QPoint(0, 400), 1500));   // back to the left end
-    QVERIFY(MoveTo(rest_));
-    SHOT(panned);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(panned);
     QCOMPARE(Differences(fresh, panned, kViewport), 0);
 }
 
@@ -504,10 +432,10 @@ void TestE2E::minimapMarkerStaysInsideFrame()
     // wherever the marker goes.
     QFETCH(QPoint, client);
     QVERIFY(StartProgram());
-    SHOT(before);
+    E2E_SHOT(before);
     QVERIFY(ClickMinimap(client));
-    QVERIFY(MoveTo(rest_));
-    SHOT(after);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(after);
     const QRect frame = kMiniMap;
     const int changed = Differences(before, after, frame, {kMiniMapClient});
     QVERIFY2(changed == 0,
@@ -573,20 +501,20 @@ void TestE2E::hoverLightsClasses()
     QFETCH(bool, lights);
     QVERIFY(StartProgram());
     {
-        SHOT(s);
+        E2E_SHOT(s);
         const QString wrong = IsResting(s);
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("at start: ") + wrong));
     }
 
     QVERIFY(MoveTo(Screen(point, kStartOffset)));
-    SHOT(hovered);
+    E2E_SHOT(hovered);
     const QString wrong = lights ? IsLit(hovered) : IsResting(hovered);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("while hovering: ") + wrong));
     if (lights && point == QPoint(270, 164))
         SaveShot(hovered, QStringLiteral("hover-lit.png"));
 
-    QVERIFY(MoveTo(rest_));
-    SHOT(left);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(left);
     const QString still = IsResting(left);
     QVERIFY2(still.isEmpty(), qPrintable(QStringLiteral("after leaving: ") + still));
 }
@@ -597,25 +525,25 @@ void TestE2E::clickPinsHighlight()
     const QPoint onClass = Screen(QPoint(270, 164), kStartOffset);
 
     QVERIFY(Click(onClass));
-    QVERIFY(MoveTo(rest_));
-    SHOT(pinned);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(pinned);
     QString wrong = IsLit(pinned);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("pinned, pointer away: ") + wrong));
 
     // Passing over the class again keeps it lit.
     QVERIFY(MoveTo(onClass));
-    QVERIFY(MoveTo(rest_));
-    SHOT(passed);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(passed);
     wrong = IsLit(passed);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("pinned, passed over: ") + wrong));
 
     // A second click unpins: leaving puts it to rest.
     QVERIFY(Click(onClass));
-    SHOT(unpinnedOver);
+    E2E_SHOT(unpinnedOver);
     wrong = IsLit(unpinnedOver);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("unpinned, still over: ") + wrong));
-    QVERIFY(MoveTo(rest_));
-    SHOT(unpinned);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(unpinned);
     wrong = IsResting(unpinned);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("unpinned, pointer away: ") + wrong));
 }
@@ -641,7 +569,7 @@ void TestE2E::zoomLevels()
     // Zooming out at the lowest level does nothing.
     QVERIFY(Click(zoomOut));
     QVERIFY(MoveTo(rest));
-    SHOT(level0);
+    E2E_SHOT(level0);
     QVERIFY2(CountNear(level0, Screen(kSmallClass, o), kBlack, 10) >= 150, "no small class");
     QCOMPARE(CountNear(level0, Screen(kMediumClass, o), kMediumPink, 4), 0);
     QCOMPARE(CountNear(level0, Screen(kLargeClass, o), kLargeFrame, 4), 0);
@@ -649,7 +577,7 @@ void TestE2E::zoomLevels()
 
     QVERIFY(Click(zoomIn));
     QVERIFY(MoveTo(rest));
-    SHOT(level1);
+    E2E_SHOT(level1);
     QVERIFY2(CountNear(level1, Screen(kMediumClass, o), kMediumPink, 4) >= 5000, "no medium class");
     QVERIFY2(CountIf(level1, Screen(kMediumLabel, o), IsBlueText) >= 20, "no member labels");
     QCOMPARE(CountNear(level1, Screen(kLargeClass, o), kLargeFrame, 4), 0);
@@ -657,7 +585,7 @@ void TestE2E::zoomLevels()
 
     QVERIFY(Click(zoomIn));
     QVERIFY(MoveTo(rest));
-    SHOT(win32);
+    E2E_SHOT(win32);
     SaveShot(win32, QStringLiteral("level2-win32.png"));
     QVERIFY2(CountNear(win32, Screen(kLargeClass, o), kLargeFrame, 4) >= 5000, "no large class");
     QVERIFY2(CountNear(win32, Screen(kKeywordLabel, o), kNavy, 30) >= 30, "no keyword label");
@@ -668,12 +596,12 @@ void TestE2E::zoomLevels()
     // There is no level above 2.
     QVERIFY(Click(zoomIn));
     QVERIFY(MoveTo(rest));
-    SHOT(stillTop);
+    E2E_SHOT(stillTop);
     QCOMPARE(Differences(win32, stillTop, kViewport, buttons), 0);
 
     QVERIFY(Click(Screen(kOsBadge, o).center()));
     QVERIFY(MoveTo(rest));
-    SHOT(mac);
+    E2E_SHOT(mac);
     SaveShot(mac, QStringLiteral("level2-mac.png"));
     QVERIFY2(badgeGreen(mac) >= 150, "no Mac badge");
     QCOMPARE(badgeYellow(mac), 0);
@@ -685,12 +613,12 @@ void TestE2E::zoomLevels()
 
     QVERIFY(Click(Screen(kOsBadge, o).center()));
     QVERIFY(MoveTo(rest));
-    SHOT(backToWin32);
+    E2E_SHOT(backToWin32);
     QCOMPARE(Differences(win32, backToWin32, kViewport, buttons), 0);
 
     QVERIFY(Click(Screen(kResetLabel, o).center()));
     QVERIFY(MoveTo(rest));
-    SHOT(editor);
+    E2E_SHOT(editor);
     SaveShot(editor, QStringLiteral("level2-editor.png"));
     const QRect code = Screen(kCodeWindow, o);
     QVERIFY2(CountNear(editor, code, kWhite, 0) >= code.width() * code.height() / 2,
@@ -702,17 +630,17 @@ void TestE2E::zoomLevels()
 
     QVERIFY(Click(Screen(kResetLabel, o).center()));
     QVERIFY(MoveTo(rest));
-    SHOT(editorClosed);
+    E2E_SHOT(editorClosed);
     QCOMPARE(Differences(win32, editorClosed, kViewport, buttons), 0);
 
     // Stepping down restores each level as it was.
     QVERIFY(Click(zoomOut));
     QVERIFY(MoveTo(rest));
-    SHOT(down1);
+    E2E_SHOT(down1);
     QCOMPARE(Differences(level1, down1, kViewport, buttons), 0);
     QVERIFY(Click(zoomOut));
     QVERIFY(MoveTo(rest));
-    SHOT(down0);
+    E2E_SHOT(down0);
     QCOMPARE(Differences(level0, down0, kViewport, buttons), 0);
 }
 
@@ -774,9 +702,9 @@ void TestE2E::closedTextBoxLetsEscQuit()
         open = Shot();
         QVERIFY(Click(box.center()));
         QVERIFY(Click(onClass));
-        QVERIFY(MoveTo(rest_));
+        QVERIFY(MoveTo(kRest));
     }
-    SHOT(closed);
+    E2E_SHOT(closed);
     QVERIFY2(CountNear(closed, box, kWhite, 0) < box.width() * box.height() / 4,
              "the text box is still shown");
     QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("xyz")}));
@@ -789,12 +717,10 @@ void TestE2E::closedTextBoxLetsEscQuit()
         QVERIFY(Click(onClass));
         QVERIFY(MoveTo(box.center()));
     }
-    SHOT(reopened);
+    E2E_SHOT(reopened);
     QCOMPARE(Differences(open, reopened, box), 0);
-    QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QVERIFY2(app_->waitForFinished(2000), "Esc did not end the program");
-    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app_->exitCode(), 0);
+    QVERIFY(x_.Key(QStringLiteral("Escape")));
+    E2E_VERIFY_ENDS_ON_ESC(*app_);
 }
 
 void TestE2E::dragIntoContainer_data()
@@ -821,7 +747,7 @@ void TestE2E::dragIntoContainer()
     const QRect cls = Screen(kDraggable, o);
     const QPoint away = Screen(kBelowContainer, o);
     QVERIFY(MoveTo(away));
-    SHOT(start);
+    E2E_SHOT(start);
     // The view stopped exactly at the bound: the container's left frame is where expected.
     const QRect frameColumn(container.left(), container.top() + 10, 1, container.height() - 20);
     QVERIFY2(CountNear(start, frameColumn, kBlack, 10) >= frameColumn.height() * 9 / 10,
@@ -849,20 +775,20 @@ void TestE2E::dragIntoContainer()
                 o);
             QVERIFY2(moved.left() > container.right(), "test path reaches the container too soon");
             Settle();
-            SHOT(s);
+            E2E_SHOT(s);
             QVERIFY2(s.copy(moved) == classPicture,
                      qPrintable(QStringLiteral("the class is not centred under the pointer at %1")
                                     .arg(Describe(moved))));
         }
     }
     Settle();
-    SHOT(connected);
+    E2E_SHOT(connected);
     QVERIFY2(CountNear(connected, container, kConnectedGreen, 4) >= 800,
              "the container did not switch to its connected look");
     QCOMPARE(CountNear(connected, cls, kWorkspaceBg, 0), cls.width() * cls.height());
 
     QVERIFY(Release(button));
-    SHOT(released);
+    E2E_SHOT(released);
     const QRect group = Screen(kContainerGroup, o);
     QVERIFY2(CountNear(released, group, kPinGrey, 2) + CountNear(released, group, kPinLight, 2)
                  >= 50,
@@ -870,13 +796,13 @@ void TestE2E::dragIntoContainer()
 
     // Leaving the connected class removes it for good.
     QVERIFY(MoveTo(away));
-    SHOT(gone);
+    E2E_SHOT(gone);
     if (button == 1)
         SaveShot(gone, QStringLiteral("connected.png"));
     QCOMPARE(CountNear(gone, group, kPinGrey, 2) + CountNear(gone, group, kPinLight, 2), 0);
     QVERIFY(CountNear(gone, container, kConnectedGreen, 4) >= 800);
     QVERIFY(MoveTo(to));
-    SHOT(back);
+    E2E_SHOT(back);
     QCOMPARE(Differences(gone, back, kViewport), 0);
 }
 

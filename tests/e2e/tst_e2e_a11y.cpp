@@ -1,15 +1,12 @@
 // The program as a screen reader meets it: the real binary on its own Xvfb display and its own
 // session bus, with the accessibility bus that at-spi2-core starts there, read through libatspi
 // the way Orca reads it, and driven by real key presses through xdotool.
-#ifdef QUILLMERE_HAVE_ATSPI
 // Before Qt: GLib's headers use `signals` as a name, which Qt defines as a keyword.
 #include <atspi/atspi.h>
-#endif
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -17,8 +14,8 @@
 
 #include "processes.h"
 #include "screenshots.h"
+#include "x11driver.h"
 
-#ifdef QUILLMERE_HAVE_ATSPI
 namespace {
 using namespace e2e;
 
@@ -136,13 +133,14 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
     return true;
 }
 } // namespace
-#endif
 
 class TestE2EA11y : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
 
     void windowIsNamedFrame();
     void zoomButtonsReadTheirCaptions();
@@ -151,7 +149,6 @@ private slots:
     void ctrlTabLeavesTheEditor();
 
 private:
-#ifdef QUILLMERE_HAVE_ATSPI
     bool Xdo(const QStringList &args);
     // The workspace's offset, read from a control of known place that lies wholly in view: the
     // workspace itself reports only the part of it that shows.
@@ -167,17 +164,14 @@ private:
     QPoint Marker() const { return Extents(marker_).topLeft(); }
     void PrintTree(const char *when);
 
-    QProcess xvfb_;
+    X11Driver x_;
     QProcess bus_;
     QProcessEnvironment env_;
-    QTemporaryDir runtimeDir_;
     QProcess app_;
     Node frame_, workspace_, marker_;
     std::vector<std::pair<Node, QRect>> anchors_;
-#endif
 };
 
-#ifdef QUILLMERE_HAVE_ATSPI
 bool TestE2EA11y::Xdo(const QStringList &args)
 {
     QProcess p;
@@ -195,22 +189,19 @@ void TestE2EA11y::PrintTree(const char *when)
     Read(frame_, 0, lines);
     qInfo("accessible tree %s:\n%s", when, qPrintable(lines.join(QLatin1Char('\n'))));
 }
-#endif
 
 void TestE2EA11y::initTestCase()
 {
-#ifndef QUILLMERE_HAVE_ATSPI
-    QSKIP("built without libatspi (libatspi2.0-dev); the screen reader test needs it");
-#else
     const QString missing = e2e::MissingTool({"Xvfb", "xdotool", "dbus-daemon"});
     E2E_REQUIRE_TOOL(missing.isEmpty(), QStringLiteral("%1 is not installed").arg(missing));
     // at-spi2-core starts the accessibility bus when a program asks the session bus for it.
-    if (!QFileInfo::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")))
-        QSKIP("at-spi2-core is not installed");
+    E2E_REQUIRE_TOOL(
+        QFileInfo::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")),
+        QStringLiteral("at-spi2-core is not installed"));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
-    QVERIFY(runtimeDir_.isValid());
-
-    // A display and a session bus of the test's own: each picks a free address and prints it.
+    // A display and a session bus of the test's own; the bus picks a free address and prints
+    // it.
+    QVERIFY2(x_.Start(), "Xvfb did not start");
     const auto firstLine = [](QProcess &p, const QString &program, const QStringList &args) {
         DieWithParent(p);
         p.setStandardErrorFile(QProcess::nullDevice());
@@ -225,30 +216,25 @@ void TestE2EA11y::initTestCase()
         return out.contains('\n') ? QString::fromUtf8(out.left(out.indexOf('\n')).trimmed())
                                   : QString();
     };
-    const QString display =
-        firstLine(xvfb_, QStringLiteral("Xvfb"),
-                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
-    QVERIFY2(!display.isEmpty(), "Xvfb did not report its display");
     const QString bus = firstLine(bus_, QStringLiteral("dbus-daemon"),
                                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                    QStringLiteral("--print-address=1")});
     QVERIFY2(!bus.isEmpty(), "dbus-daemon did not report its address");
 
-    env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
-    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    env_ = x_.Env();
     env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
-    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env_.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env_.remove(QStringLiteral("QT_ACCESSIBILITY"));
     // This process reads the tree through the same bus, and opens no display itself.
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.toUtf8());
     qunsetenv("DISPLAY");
     QCOMPARE(atspi_init(), 0);
+}
 
-    QVERIFY(Xdo({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("700")}));
+// Each test meets a program of its own, fresh from its start.
+void TestE2EA11y::init()
+{
+    QVERIFY(x_.MoveTo(kRest));
     DieWithParent(app_);
     app_.setProcessEnvironment(env_);
     app_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -287,23 +273,23 @@ void TestE2EA11y::initTestCase()
     // reports the part that shows.
     QVERIFY(QRect(kViewport).contains(Extents(workspace_)));
     PrintTree("at start");
-#endif
 }
 
-void TestE2EA11y::cleanupTestCase()
+void TestE2EA11y::cleanup()
 {
-#ifdef QUILLMERE_HAVE_ATSPI
     frame_.reset();
     workspace_.reset();
     marker_.reset();
     anchors_.clear();
     Stop(app_);
-    Stop(bus_);
-    Stop(xvfb_);
-#endif
 }
 
-#ifdef QUILLMERE_HAVE_ATSPI
+void TestE2EA11y::cleanupTestCase()
+{
+    Stop(bus_);
+    x_.Stop();
+}
+
 void TestE2EA11y::windowIsNamedFrame()
 {
     QCOMPARE(Role(frame_), QStringLiteral("frame"));
@@ -348,7 +334,6 @@ void TestE2EA11y::minimapPressLeavesViewAlone()
     QTest::qWait(500);
     QCOMPARE(Offset(), before);
     QCOMPARE(Marker(), marker);
-    QVERIFY(Xdo({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("700")}));
 }
 
 void TestE2EA11y::arrowKeysPan()
@@ -386,7 +371,7 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
                  QString::number(kMiniMapClient.y() + kZoomJump.y()), QStringLiteral("click"),
                  QStringLiteral("1")}));
     QVERIFY(WaitFor([this] { return Offset() == JumpFor(kZoomJump).offset; }));
-    QVERIFY(Xdo({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("700")}));
+    QVERIFY(x_.MoveTo(kRest));
     const Node zoomIn = Find(frame_, QStringLiteral("Click here to simulate zoom in"),
                              QStringLiteral("push button"));
     QVERIFY(zoomIn);
@@ -428,13 +413,6 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
     QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Down")}));
     QVERIFY(WaitFor([&] { return Offset() == before + QPoint(0, -kEdgeStep); }));
 }
-#else
-void TestE2EA11y::windowIsNamedFrame() {}
-void TestE2EA11y::zoomButtonsReadTheirCaptions() {}
-void TestE2EA11y::minimapPressLeavesViewAlone() {}
-void TestE2EA11y::arrowKeysPan() {}
-void TestE2EA11y::ctrlTabLeavesTheEditor() {}
-#endif
 
 QTEST_GUILESS_MAIN(TestE2EA11y)
 #include "tst_e2e_a11y.moc"

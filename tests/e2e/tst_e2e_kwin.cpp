@@ -59,8 +59,9 @@ class TestE2EKwin : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
 
-    // One program for all cases, in this order.
     void edgesPanAtScale2_data();
     void edgesPanAtScale2();
     void escQuitsAtScale2();
@@ -80,7 +81,6 @@ private:
     WaylandInput input_;
     uint32_t fakeInput_ = 0;
     std::unique_ptr<QProcess> app_;
-    const QPoint rest_{700, 500};
 };
 
 void TestE2EKwin::initTestCase()
@@ -149,13 +149,20 @@ void TestE2EKwin::initTestCase()
     QVERIFY(
         input_.Request(fakeInput_, kAuthenticate,
                        {WaylandInput::S("quillmere-tests"), WaylandInput::S("end-to-end-tests")}));
-    QVERIFY(StartProgram());
+}
+
+// KWin stays for the run; each test meets a program of its own, fresh from its start.
+void TestE2EKwin::init() { QVERIFY(StartProgram()); }
+
+void TestE2EKwin::cleanup()
+{
+    if (app_)
+        Stop(*app_);
+    app_.reset();
 }
 
 void TestE2EKwin::cleanupTestCase()
 {
-    if (app_)
-        Stop(*app_);
     if (!busName_.isEmpty())
         QDBusConnection::disconnectFromBus(busName_);
     Stop(kwin_);
@@ -164,17 +171,10 @@ void TestE2EKwin::cleanupTestCase()
 
 bool TestE2EKwin::StartProgram()
 {
-    // A pointer left on an edge would pan the new view from its first tick.
-    if (!MoveTo(rest_, 0))
-        return false;
     app_ = std::make_unique<QProcess>();
-    session_.PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
-    app_->start();
-    if (!app_->waitForStarted(10000) || !WaitUntilPainted([this] { return Shot(); }, 60000))
-        return false;
-    // The window appeared under a pointer that has not moved since; a move tells the program
-    // where it is.
-    return MoveTo(rest_ + QPoint(1, 1), 0) && MoveTo(rest_);
+    return session_.StartProgram(
+        *app_, [this](QPoint p, bool settle) { return settle ? MoveTo(p) : MoveTo(p, 0); },
+        [this] { return Shot(); });
 }
 
 QImage TestE2EKwin::Shot()
@@ -248,10 +248,6 @@ bool TestE2EKwin::Key(uint32_t key, bool pressed)
                           {WaylandInput::U(key), WaylandInput::U(pressed ? 1 : 0)});
 }
 
-#define SHOT(name)                                                                                 \
-    const QImage name = Shot();                                                                    \
-    QVERIFY2(!name.isNull(), "screenshot failed")
-
 // ---------------------------------------------------------------------------------------
 
 void TestE2EKwin::edgesPanAtScale2_data() { AddEdgeRows(); }
@@ -262,7 +258,7 @@ void TestE2EKwin::edgesPanAtScale2()
     QFETCH(QPoint, off);
     QVERIFY(app_);
     QVERIFY(MoveTo(off));
-    SHOT(before);
+    E2E_SHOT(before);
     QCOMPARE(before.size(), QSize(1280, 800));
     const QImage after = PushUntilMoved(
         [this, off, direction](int holdMs) { return PushFor(off, direction, holdMs); },
@@ -278,9 +274,7 @@ void TestE2EKwin::escQuitsAtScale2()
     QVERIFY(app_);
     QVERIFY(Key(kEscapeKey, true));
     QVERIFY(Key(kEscapeKey, false));
-    QVERIFY2(app_->waitForFinished(10000), "still running 10 s after Esc");
-    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app_->exitCode(), 0);
+    E2E_VERIFY_ENDS_ON_ESC(*app_);
 }
 
 QTEST_GUILESS_MAIN(TestE2EKwin)

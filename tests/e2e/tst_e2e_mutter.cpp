@@ -87,13 +87,14 @@ public slots:
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
 
-    // At scale 2, one program for all cases, in this order.
     void minimapJumpAtScale2();
     void edgesPanAtScale2_data();
     void edgesPanAtScale2();
     void escQuitsAtScale2();
-    // Last: a new mutter at scale 1.
+    // A new mutter at scale 1.
     void rightEdgePansAtScale1();
 
 private:
@@ -134,8 +135,6 @@ private:
     int scale_ = 1;
     QSize device_;
     std::unique_ptr<QProcess> app_;
-    QPoint offset_ = kStartOffset; // the view's workspace offset, as the cases move it
-    const QPoint rest_{700, 500};
 };
 
 void TestE2EMutter::initTestCase()
@@ -159,15 +158,29 @@ void TestE2EMutter::initTestCase()
     E2E_REQUIRE_TOOL(session_->Run(QStringLiteral("gst-inspect-1.0"),
                                    {QStringLiteral("pipewiresrc")}, nullptr, 60000),
                      needs.arg(QStringLiteral("GStreamer's pipewiresrc (gstreamer1.0-pipewire)")));
+}
+
+// Each test meets a program of its own, fresh from its start, on mutter at the scale its name
+// says; mutter is started anew only when the scale changes.
+void TestE2EMutter::init()
+{
+    const int scale = QByteArray(QTest::currentTestFunction()).endsWith("AtScale1") ? 1 : 2;
+    if (scale != scale_) {
+        StopDesktop();
+        QString error;
+        QVERIFY2(StartDesktop(QSize(1280, 800) * scale, scale, &error), qPrintable(error));
+    }
     QVERIFY(StartProgram());
 }
 
-void TestE2EMutter::cleanupTestCase()
+void TestE2EMutter::cleanup()
 {
     if (app_)
         Stop(*app_);
-    StopDesktop();
+    app_.reset();
 }
+
+void TestE2EMutter::cleanupTestCase() { StopDesktop(); }
 
 bool TestE2EMutter::StartDesktop(QSize monitor, int scale, QString *error)
 {
@@ -368,20 +381,10 @@ bool TestE2EMutter::StartRemoteDesktop(QString *error)
 
 bool TestE2EMutter::StartProgram()
 {
-    // A pointer left on an edge would pan the new view from its first tick.
-    if (!MoveTo(rest_, 0))
-        return false;
     app_ = std::make_unique<QProcess>();
-    session_->PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
-    app_->start();
-    if (!app_->waitForStarted(10000))
-        return false;
-    if (!WaitUntilPainted([this] { return Shot(); }, 60000))
-        return false;
-    offset_ = kStartOffset;
-    // The window appeared under a pointer that has not moved since; a move tells the program
-    // where it is.
-    return MoveTo(rest_ + QPoint(1, 1), 0) && MoveTo(rest_);
+    return session_->StartProgram(
+        *app_, [this](QPoint p, bool settle) { return settle ? MoveTo(p) : MoveTo(p, 0); },
+        [this] { return Shot(); });
 }
 
 QImage TestE2EMutter::Shot()
@@ -452,16 +455,12 @@ bool TestE2EMutter::PushFor(QPoint off, QPoint direction, int holdMs)
     return MoveTo(off);
 }
 
-#define SHOT(name)                                                                                 \
-    const QImage name = Shot();                                                                    \
-    QVERIFY2(!name.isNull(), "screenshot failed")
-
 // ---------------------------------------------------------------------------------------
 
 void TestE2EMutter::minimapJumpAtScale2()
 {
     QVERIFY(app_);
-    SHOT(s);
+    E2E_SHOT(s);
     QCOMPARE(s.size(), QSize(1280, 800));
     // The window covers the monitor: no compositor black along its edges.
     const QString black = BlackEdge(s);
@@ -471,14 +470,13 @@ void TestE2EMutter::minimapJumpAtScale2()
     QVERIFY(MoveTo(kMiniMapClient.topLeft() + client));
     QVERIFY(Button(true));
     QVERIFY(Button(false));
-    QVERIFY(MoveTo(rest_));
-    SHOT(after);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(after);
     const QPoint offset = JumpFor(client).offset;
     QVERIFY2(
-        ShowsSameDiagram(s, after, offset - offset_),
+        ShowsSameDiagram(s, after, offset - kStartOffset),
         qPrintable(
             QStringLiteral("the view is not at offset (%1,%2)").arg(offset.x()).arg(offset.y())));
-    offset_ = offset;
 }
 
 void TestE2EMutter::edgesPanAtScale2_data() { AddEdgeRows(); }
@@ -489,13 +487,12 @@ void TestE2EMutter::edgesPanAtScale2()
     QFETCH(QPoint, off);
     QVERIFY(app_);
     QVERIFY(MoveTo(off));
-    SHOT(before);
+    E2E_SHOT(before);
     const QImage after = PushUntilMoved(off, direction, before);
     QVERIFY2(!after.isNull(), "input or screenshot failed");
     const auto shift = FindPan(before, after, -direction);
     QVERIFY2(shift, "the view did not pan in whole 20-pixel steps with the pointer pushed "
                     "against the edge");
-    offset_ += *shift;
 }
 
 void TestE2EMutter::escQuitsAtScale2()
@@ -503,23 +500,14 @@ void TestE2EMutter::escQuitsAtScale2()
     QVERIFY(app_);
     QVERIFY(Key(kEscape, true));
     QVERIFY(Key(kEscape, false));
-    QVERIFY2(app_->waitForFinished(10000), "still running 10 s after Esc");
-    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app_->exitCode(), 0);
+    E2E_VERIFY_ENDS_ON_ESC(*app_);
 }
 
 void TestE2EMutter::rightEdgePansAtScale1()
 {
-    if (app_)
-        Stop(*app_);
-    app_.reset();
-    StopDesktop();
-    QString error;
-    QVERIFY2(StartDesktop({1280, 800}, 1, &error), qPrintable(error));
-    QVERIFY(StartProgram());
     const QPoint off(1277, 400);
     QVERIFY(MoveTo(off));
-    SHOT(before);
+    E2E_SHOT(before);
     const QImage after = PushUntilMoved(off, {1, 0}, before);
     QVERIFY2(!after.isNull(), "input or screenshot failed");
     QVERIFY2(FindPan(before, after, {-1, 0}),

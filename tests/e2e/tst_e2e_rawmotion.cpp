@@ -1,17 +1,18 @@
 // A screen edge under another client's window. The pointer moves inside that window onto the
 // screen's last column: the program cannot hear it through its own window, only through the
 // X Input extension's raw motion, and must pan within a frame; and resting, it must wake no
-// more often than a bare editor window. The pointer is moved with XTest, which moves it as a
-// device does (a warp, as xdotool's, makes no raw motion). This process talks to the X server
-// itself: it is the other client, owning the covering window and the pointer, and it reads
-// the screen straight from the server to see the first step at once.
+// more often than its pan timer's design allows. The pointer is moved with XTest, which moves
+// it as a device does (a warp, as xdotool's, makes no raw motion). This process talks to the X
+// server itself: it is the other client, owning the covering window and the pointer, and it
+// reads the screen straight from the server to see the first step at once.
 #include "processes.h"
+#include "wakerules.h"
+#include "x11driver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-using e2e::DieWithParent;
 using e2e::Stop;
 
 namespace {
@@ -29,38 +29,24 @@ constexpr QSize kScreen(1280, 800);
 const QRect kCover(1080, 0, 200, 800);
 constexpr std::uint32_t kCoverColour = 0xFF00FF;
 // Inside the covering window, away from the edge; and on the screen's last column.
-const QPoint kRest(1180, 400);
+const QPoint kInCover(1180, 400);
 const QPoint kEdge(1279, 400);
 // Workspace the program shows left of the cover, above the minimap and the status strip.
 const QRect kWatched(0, 40, 1080, 500);
 constexpr int kTrials = 5;
 constexpr double kFirstStepMs = 50;
 constexpr int kIdleS = 10;
+// Resting, with every pointer move heard through raw motion, the pan timer has no period at
+// all: it waits to be woken. A return to the safety poll (two ticks a second, each at least
+// one wake-up) or any other timer of a tick a second or more exceeds this bound: half the
+// poll's rate. The program measures about 0.1 a second here (a bare editor window, the
+// bench's baseline, about 4.6: no yardstick for this).
+constexpr double kIdleWakeupsPerS = 1000.0 / TPointerWakeRules::kSafetyPollMs / 2;
 
 // Under the sanitizers the program is a debug build that runs several times slower: a pan step
 // there says nothing about the time to the first one. The ordinary build checks it; this run
 // still drives the raw-motion path for the sanitizers to watch.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kTimingMeaningful = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kTimingMeaningful = false;
-#else
-constexpr bool kTimingMeaningful = true;
-#endif
-#else
-constexpr bool kTimingMeaningful = true;
-#endif
-
-// Starts a 1280x800 Xvfb and returns the display it chose.
-QString StartXvfb(QProcess &server)
-{
-    return e2e::StartServer(server, QStringLiteral("Xvfb"),
-                            {QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"), QStringLiteral("-noreset")},
-                            QProcessEnvironment::systemEnvironment());
-}
+constexpr bool kTimingMeaningful = !e2e::kSanitized;
 
 // The main thread's voluntary context switches (each a wake-up after waiting), as the bench
 // counts them.
@@ -182,70 +168,42 @@ private slots:
     void coveredEdge();
 
 private:
-    QTemporaryDir runtimeDir_;
-    QProcess xvfb_, baselineXvfb_, app_, baseline_;
+    e2e::X11Driver x_;
+    QProcess app_;
 };
 
 void TestE2ERawMotion::initTestCase()
 {
     E2E_REQUIRE_TOOL(e2e::MissingTool({"Xvfb"}).isEmpty(),
                      QStringLiteral("Xvfb is not installed (scripts/deps.sh installs it)"));
-    QVERIFY(runtimeDir_.isValid());
 }
 
 void TestE2ERawMotion::cleanupTestCase()
 {
     Stop(app_);
-    Stop(baseline_);
-    Stop(xvfb_);
-    Stop(baselineXvfb_);
+    x_.Stop();
 }
 
 void TestE2ERawMotion::coveredEdge()
 {
-    const QString display = StartXvfb(xvfb_);
-    QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+    QVERIFY2(x_.Start(), "Xvfb did not start");
     XClient x;
-    QVERIFY2(x.Open(display), "cannot connect to Xvfb");
+    QVERIFY2(x.Open(x_.Display()), "cannot connect to Xvfb");
     QVERIFY2(x.HasXTest(), "the X server has no XTest");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-    // The yardstick idles beside the program on a server of its own, over the same seconds.
-#ifdef QUILLMERE_BASELINE_PATH
-    const QString baselineDisplay = StartXvfb(baselineXvfb_);
-    QVERIFY2(!baselineDisplay.isEmpty(), "the baseline's Xvfb did not start");
-    QProcessEnvironment baselineEnv = env;
-    baselineEnv.insert(QStringLiteral("DISPLAY"), baselineDisplay);
-    DieWithParent(baseline_);
-    baseline_.setProcessEnvironment(baselineEnv);
-    baseline_.start(
-        QStringLiteral(QUILLMERE_BASELINE_PATH),
-        {QStringLiteral("session"), QStringLiteral("--idle-s"), QString::number(kIdleS)});
-    QVERIFY(baseline_.waitForStarted(5000));
-#endif
-
-    x.MoveTo(kRest);
-    env.insert(QStringLiteral("DISPLAY"), display);
-    DieWithParent(app_);
-    app_.setProcessEnvironment(env);
-    app_.setProcessChannelMode(QProcess::ForwardedChannels);
-    app_.start(QStringLiteral(QUILLMERE_PATH), {});
-    QVERIFY(app_.waitForStarted(5000));
-    QElapsedTimer sinceStart;
-    sinceStart.start();
+    // At rest inside the cover, placed with XTest as a device would place it.
+    x.MoveTo(kInCover);
+    QVERIFY(x_.StartProgram(app_, {}, e2e::X11Driver::Pointer::AsPlaced,
+                            e2e::X11Driver::Wait::Started));
 
     // The program's window, then the other client's window over its right columns.
     QTRY_VERIFY_WITH_TIMEOUT(x.PixelAt(kWatched.center()) != 0, 20000);
     x.Cover(kCover);
-    QCOMPARE(x.PixelAt(kRest), kCoverColour);
+    QCOMPARE(x.PixelAt(kInCover), kCoverColour);
     QCOMPARE(x.PixelAt(kEdge), kCoverColour);
 
-    // Idle: once the start message has gone (5 s), with the pointer resting in the cover, over
-    // the seconds the baseline idles too.
-    QTest::qWait(int(std::max<qint64>(0, 6000 - sinceStart.elapsed())));
+    // Idle: once the start message has gone (5 s), with the pointer resting in the cover.
+    QTest::qWait(int(std::max<qint64>(0, 6000 - x_.SinceStart())));
     const long long s0 = VoluntarySwitches(app_.processId());
     QElapsedTimer idle;
     idle.start();
@@ -259,7 +217,7 @@ void TestE2ERawMotion::coveredEdge()
     // One arrival first that does not count: the first steps paint what nothing painted yet.
     std::vector<double> firstStepMs;
     for (int i = 0; i <= kTrials; ++i) {
-        x.MoveTo(kRest);
+        x.MoveTo(kInCover);
         const QByteArray before = x.Settled(kWatched, 500, 10000);
         QVERIFY2(!before.isEmpty(), "the view never came to rest");
         x.MoveTo(kEdge);
@@ -272,7 +230,7 @@ void TestE2ERawMotion::coveredEdge()
         if (i > 0)
             firstStepMs.push_back(ms);
     }
-    x.MoveTo(kRest);
+    x.MoveTo(kInCover);
     QString all;
     for (double ms : firstStepMs)
         all += QStringLiteral(" %1").arg(ms, 0, 'f', 1);
@@ -283,23 +241,9 @@ void TestE2ERawMotion::coveredEdge()
         QVERIFY2(Median(firstStepMs) < kFirstStepMs,
                  qPrintable(QStringLiteral("median %1 ms").arg(Median(firstStepMs))));
 
-#ifdef QUILLMERE_BASELINE_PATH
-    QVERIFY(baseline_.waitForFinished(60000));
-    double baselineWakeups = -1;
-    for (const QByteArray &line : baseline_.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("idle_wakeups_per_s="))
-            baselineWakeups = line.mid(19).toDouble();
-    }
-    QVERIFY2(baselineWakeups >= 0, "the baseline reported no idle figure");
-    qInfo("idle wake-ups a second: %.1f, baseline %.1f", wakeups, baselineWakeups);
-    QVERIFY2(wakeups <= baselineWakeups + 1,
-             qPrintable(QStringLiteral("%1 wake-ups a second, the baseline %2")
-                            .arg(wakeups)
-                            .arg(baselineWakeups)));
-#else
-    qInfo("idle wake-ups a second: %.1f", wakeups);
-    QSKIP("the baseline window is not built (QUILLMERE_BUILD_BENCH=OFF): no idle comparison");
-#endif
+    qInfo("idle wake-ups a second: %.1f (bound %.1f)", wakeups, kIdleWakeupsPerS);
+    QVERIFY2(wakeups < kIdleWakeupsPerS,
+             qPrintable(QStringLiteral("%1 wake-ups a second at rest").arg(wakeups)));
 }
 
 QTEST_MAIN(TestE2ERawMotion)

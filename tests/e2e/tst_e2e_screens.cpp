@@ -3,23 +3,22 @@
 // that changes size under the running program. Like
 // tst_e2e, the real program is driven by xdotool and judged from screenshots; this process
 // never opens a display itself.
-#include "processes.h"
 #include "screenshots.h"
+#include "x11driver.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
-using e2e::DieWithParent;
 using e2e::Differences;
 using e2e::Run;
-using e2e::StartServer;
 using e2e::Stop;
+using Pointer = e2e::X11Driver::Pointer;
+using Wait = e2e::X11Driver::Wait;
 
 namespace {
 const QStringList kTwoMonitors{QStringLiteral("-screen"), QStringLiteral("1280x800"),
@@ -40,13 +39,13 @@ private slots:
     void followsScreenSize();
 
 private:
-    // One X setup and the program on it. `screen` is the X screen the program runs on; with
-    // `nested` arguments an Xephyr inside the Xvfb is the program's server.
-    bool StartX(const QStringList &xvfbArgs, int screen = 0, const QStringList &nested = {});
-    bool StartProgram(const QStringList &extraEnv = {});
-    bool Xdo(const QStringList &args) { return Run(env_, QStringLiteral("xdotool"), args); }
-    bool MoveTo(QPoint device);
-    QImage Shot() { return e2e::XRootShot(env_); }
+    // One X setup (x_.Start) and the program on it, with the pointer where the test put it.
+    bool StartProgram(const QStringList &extraEnv = {})
+    {
+        return x_.StartProgram(app_, extraEnv, Pointer::AsPlaced, Wait::Started);
+    }
+    bool MoveTo(QPoint device) { return x_.MoveTo(device); }
+    QImage Shot() { return x_.Shot(); }
     // The program's window, as the X server has it.
     QRect WindowRect();
     bool WaitForWindowRect(const QRect &expected);
@@ -55,13 +54,8 @@ private:
     // Two shots in a row agree inside area, and the window's ground has replaced the root's.
     QImage StableShot(const QRect &area);
 
-    QTemporaryDir runtimeDir_;
-    QProcessEnvironment env_;
-    QProcess xvfb_;
-    QProcess xephyr_;
+    e2e::X11Driver x_;
     QProcess app_;
-    QString display_;
-    int screen_ = 0;
 };
 
 void TestE2EScreens::initTestCase()
@@ -70,49 +64,18 @@ void TestE2EScreens::initTestCase()
     E2E_REQUIRE_TOOL(
         missing.isEmpty(),
         QStringLiteral("%1 is not installed (scripts/deps.sh installs it)").arg(missing));
-    QVERIFY(runtimeDir_.isValid());
 }
 
 void TestE2EScreens::cleanup()
 {
     Stop(app_);
-    Stop(xephyr_);
-    Stop(xvfb_);
-}
-
-bool TestE2EScreens::StartX(const QStringList &xvfbArgs, int screen, const QStringList &nested)
-{
-    env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
-    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    const QStringList common{QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                             QStringLiteral("-noreset")};
-    QString display = StartServer(xvfb_, QStringLiteral("Xvfb"), xvfbArgs + common, env_);
-    if (display.isEmpty())
-        return false;
-    if (!nested.isEmpty()) {
-        QProcessEnvironment outer = env_;
-        outer.insert(QStringLiteral("DISPLAY"), display);
-        display = StartServer(xephyr_, QStringLiteral("Xephyr"), nested + common, outer);
-        if (display.isEmpty())
-            return false;
-    }
-    display_ = display;
-    screen_ = screen;
-    env_.insert(QStringLiteral("DISPLAY"), QStringLiteral("%1.%2").arg(display).arg(screen));
-    return true;
-}
-
-bool TestE2EScreens::MoveTo(QPoint device)
-{
-    return Xdo({QStringLiteral("mousemove"), QStringLiteral("--screen"), QString::number(screen_),
-                QString::number(device.x()), QString::number(device.y())});
+    x_.Stop();
 }
 
 QRect TestE2EScreens::WindowRect()
 {
     QByteArray out;
-    if (!Run(env_, QStringLiteral("xdotool"),
+    if (!Run(x_.Env(), QStringLiteral("xdotool"),
              {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("quillmere"),
               QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")},
              &out))
@@ -170,18 +133,6 @@ QImage TestE2EScreens::StableShot(const QRect &area)
     return {};
 }
 
-bool TestE2EScreens::StartProgram(const QStringList &extraEnv)
-{
-    QProcessEnvironment env = env_;
-    for (const QString &kv : extraEnv)
-        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
-    DieWithParent(app_);
-    app_.setProcessEnvironment(env);
-    app_.setProcessChannelMode(QProcess::ForwardedChannels);
-    app_.start(QStringLiteral(QUILLMERE_PATH), {});
-    return app_.waitForStarted(5000);
-}
-
 // At ratio 2 the screen has 2560x1600 device pixels for 1280x800 logical ones. The last
 // logical column is device columns 2558 and 2559; both must push against the right edge.
 void TestE2EScreens::hidpiEdges_data()
@@ -200,7 +151,7 @@ void TestE2EScreens::hidpiEdges()
     QFETCH(QPoint, device);
     QFETCH(bool, pans);
     QVERIFY(
-        StartX({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("2560x1600x24")}));
+        x_.Start({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("2560x1600x24")}));
     QVERIFY(MoveTo({1280, 700}));
     QVERIFY(StartProgram({QStringLiteral("QT_SCALE_FACTOR=2")}));
     // Above the status strip, which blinks during the first second.
@@ -222,9 +173,10 @@ void TestE2EScreens::hidpiEdges()
 // program's own screen.
 void TestE2EScreens::secondXScreen()
 {
-    QVERIFY(StartX({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                    QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("1280x800x24")},
-                   1));
+    QVERIFY(
+        x_.Start({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                  QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("1280x800x24")},
+                 1));
     QVERIFY(MoveTo({640, 300}));
     QVERIFY(StartProgram());
     const QRect viewport(0, 0, 1280, 786);
@@ -237,7 +189,7 @@ void TestE2EScreens::secondXScreen()
     QVERIFY2(Differences(start, panned, viewport) > 10000, "the right edge did not pan");
     // A minimap click jumps the view: the panel's overview lies at the bottom right.
     QVERIFY(MoveTo({1100, 700}));
-    QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY(x_.Xdo({QStringLiteral("click"), QStringLiteral("1")}));
     QVERIFY(MoveTo({640, 300}));
     const QImage jumped = StableShot(viewport);
     QVERIFY2(Differences(panned, jumped, QRect(0, 0, 900, 786)) > 10000,
@@ -250,8 +202,9 @@ void TestE2EScreens::secondXScreen()
 void TestE2EScreens::monitorsSideBySide()
 {
     // Xephyr shows two monitors of 1280x800 side by side as one X screen, inside Xvfb.
-    QVERIFY(StartX({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("2600x900x24")},
-                   0, kTwoMonitors));
+    QVERIFY(
+        x_.Start({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("2600x900x24")}, 0,
+                 kTwoMonitors));
     QVERIFY(MoveTo({640, 300}));
     QVERIFY(StartProgram());
     const QRect viewport(0, 0, 1280, 786);
@@ -280,9 +233,9 @@ void TestE2EScreens::monitorsSideBySide()
 void TestE2EScreens::opensOnPointersMonitor()
 {
     QVERIFY(
-        StartX({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("2560x800x24")}));
+        x_.Start({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("2560x800x24")}));
     const auto xrandr = [this](const QStringList &args) {
-        return Run(env_, QStringLiteral("xrandr"), args);
+        return Run(x_.Env(), QStringLiteral("xrandr"), args);
     };
     QVERIFY(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("left"),
                     QStringLiteral("1280/339x800/212+0+0"), QStringLiteral("screen")}));
@@ -309,7 +262,7 @@ void TestE2EScreens::followsScreenSize()
 {
     // Xephyr keeps the standard modes (1280x1024, 1024x768) in its list after a change, not
     // a size it started at outside them; it must stay below the outer screen's size.
-    QVERIFY(StartX(
+    QVERIFY(x_.Start(
         {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1200x24")}, 0,
         {QStringLiteral("-screen"), QStringLiteral("1280x1024"), QStringLiteral("-resizeable"),
          QStringLiteral("+extension"), QStringLiteral("RANDR")}));
@@ -319,7 +272,7 @@ void TestE2EScreens::followsScreenSize()
     QVERIFY(WaitForWindowRect({0, 0, 1280, 1024}));
 
     const auto resize = [this](const char *size) {
-        return Run(env_, QStringLiteral("xrandr"),
+        return Run(x_.Env(), QStringLiteral("xrandr"),
                    {QStringLiteral("-s"), QString::fromLatin1(size)});
     };
     QVERIFY(resize("1024x768"));

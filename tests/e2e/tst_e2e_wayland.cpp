@@ -116,7 +116,6 @@ private:
     std::unique_ptr<QProcess> app_;
     QPoint pointer_;
     quint8 buttons_ = 0;
-    const QPoint rest_{700, 700};
 };
 
 void TestE2EWayland::initTestCase()
@@ -250,26 +249,10 @@ QJsonObject TestE2EWayland::ProgramWindow()
 
 bool TestE2EWayland::StartProgram()
 {
-    // A pointer left on an edge would pan the new view from its first tick.
-    if (!MoveTo(rest_, 0))
-        return false;
     app_ = std::make_unique<QProcess>();
-    session_.PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
-    app_->start();
-    if (!app_->waitForStarted(5000))
-        return false;
-    QElapsedTimer t;
-    t.start();
-    while (ProgramWindow().isEmpty()) {
-        if (app_->state() != QProcess::Running || t.elapsed() > 20000)
-            return false;
-        QTest::qWait(100);
-    }
-    if (!e2e::WaitUntilPainted([this] { return Shot(); }, 20000))
-        return false;
-    // The window appeared under a pointer that has not moved since; a move tells the program
-    // where it is.
-    return MoveTo(rest_ + QPoint(1, 1), 0) && MoveTo(rest_);
+    return session_.StartProgram(
+        *app_, [this](QPoint p, bool settle) { return settle ? MoveTo(p) : MoveTo(p, 0); },
+        [this] { return Shot(); }, [this] { return !ProgramWindow().isEmpty(); });
 }
 
 void TestE2EWayland::StopProgram()
@@ -349,10 +332,6 @@ bool TestE2EWayland::PointAt(QPointF p, int settleMs)
     return ok;
 }
 
-#define SHOT(name)                                                                                 \
-    const QImage name = Shot();                                                                    \
-    QVERIFY2(!name.isNull(), "screenshot failed")
-
 // ---------------------------------------------------------------------------------------
 
 void TestE2EWayland::fullScreenAndEscQuits()
@@ -362,7 +341,7 @@ void TestE2EWayland::fullScreenAndEscQuits()
     const QJsonObject window = ProgramWindow();
     QCOMPARE(RectOf(window), QRect(0, 0, 1280, 800));
     QCOMPARE(window.value(QLatin1String("fullscreen_mode")).toInt(), 1);
-    SHOT(s);
+    E2E_SHOT(s);
     QCOMPARE(s.size(), QSize(1280, 800));
     // No compositor black shows along the output's edges.
     const QString black = BlackEdge(s);
@@ -370,9 +349,7 @@ void TestE2EWayland::fullScreenAndEscQuits()
 
     QVERIFY(rfb_.Key(kEscape, true));
     QVERIFY(rfb_.Key(kEscape, false));
-    QVERIFY2(app_->waitForFinished(3000), "still running 3 s after Esc");
-    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app_->exitCode(), 0);
+    E2E_VERIFY_ENDS_ON_ESC(*app_);
 }
 
 void TestE2EWayland::rightEdgePans()
@@ -380,31 +357,31 @@ void TestE2EWayland::rightEdgePans()
     QVERIFY(StartProgram());
     const QPoint off(1277, 400);
     QVERIFY(MoveTo(off));
-    SHOT(before);
+    E2E_SHOT(before);
     // Held on the last column until the view moves, then taken off the edge to compare.
     QVERIFY2(HoldUntilMoved(QPoint(1279, 400), off, before),
              "the view did not move with the pointer on the right edge");
-    SHOT(after);
+    E2E_SHOT(after);
     QVERIFY2(FindPan(before, after, QPoint(-1, 0), {CursorArea(off)}),
              "the view did not pan left in whole 20-pixel steps");
 
     // One column in from the edge, nothing moves.
     QTest::qWait(1000);
-    SHOT(still);
+    E2E_SHOT(still);
     QCOMPARE(Differences(after, still, kViewport), 0);
 }
 
 void TestE2EWayland::minimapJump()
 {
     QVERIFY(StartProgram());
-    SHOT(before);
+    E2E_SHOT(before);
     const QPoint client(100, 80);
     QVERIFY(ClickMinimap(client));
-    QVERIFY(MoveTo(rest_));
-    SHOT(after);
+    QVERIFY(MoveTo(kRest));
+    E2E_SHOT(after);
     const QPoint offset = JumpFor(client).offset;
     QVERIFY2(
-        ShowsSameDiagram(before, after, offset - kStartOffset, 300, {CursorArea(rest_)}),
+        ShowsSameDiagram(before, after, offset - kStartOffset, 300, {CursorArea(kRest)}),
         qPrintable(
             QStringLiteral("the view is not at offset (%1,%2)").arg(offset.x()).arg(offset.y())));
 }
@@ -414,7 +391,7 @@ void TestE2EWayland::dragIntoContainer()
     QVERIFY(StartProgram());
     // Jump near the container, then pan right until the view stops at its bound.
     QVERIFY(ClickMinimap(kZoomJump));
-    QVERIFY(MoveTo(rest_));
+    QVERIFY(MoveTo(kRest));
     const QPoint o = DragViewOffset();
     QVERIFY(MoveTo(QPoint(1279, 400), 300));
     QVERIFY2(WaitUntilStill([this] { return Shot(); }, 10000, 300),
@@ -424,7 +401,7 @@ void TestE2EWayland::dragIntoContainer()
     const QRect cls = Screen(kDraggable, o);
     const QPoint away = Screen(kBelowContainer, o);
     QVERIFY(MoveTo(away));
-    SHOT(start);
+    E2E_SHOT(start);
     QVERIFY2(CountNear(start, container, kPinGrey, 4) >= 500, "the container is not empty");
     QCOMPARE(CountNear(start, container, kConnectedGreen, 4), 0);
 
@@ -436,7 +413,7 @@ void TestE2EWayland::dragIntoContainer()
     for (const QPoint p : DragPath(from, to))
         QVERIFY(MoveTo(p, 60));
     QTest::qWait(kSettleMs);
-    SHOT(connected);
+    E2E_SHOT(connected);
     QVERIFY2(CountNear(connected, container, kConnectedGreen, 4) >= 800,
              "the container did not switch to its connected look");
     QCOMPARE(CountNear(connected, cls, kWorkspaceBg, 0), cls.width() * cls.height());
@@ -445,7 +422,7 @@ void TestE2EWayland::dragIntoContainer()
     // arrow cannot pass for the class's greys.
     QVERIFY(Release());
     QVERIFY(MoveTo(Screen(QPoint(2670, 620), o)));
-    SHOT(gone);
+    E2E_SHOT(gone);
     const QRect group = Screen(kContainerGroup, o);
     QCOMPARE(CountNear(gone, group, kPinGrey, 2) + CountNear(gone, group, kPinLight, 2), 0);
     QVERIFY(CountNear(gone, container, kConnectedGreen, 4) >= 800);
@@ -474,13 +451,13 @@ void TestE2EWayland::subPixelPositions()
     QFETCH(QPoint, pan);
     QVERIFY(StartProgram());
     QVERIFY(PointAt(off));
-    SHOT(before);
+    E2E_SHOT(before);
     const QList<QRect> cursors = {CursorArea(off.toPoint()), CursorArea(position.toPoint())};
     QVERIFY(PointAt(position, 0));
     if (pan.isNull()) {
         QTest::qWait(1500);
         QVERIFY(PointAt(off));
-        SHOT(after);
+        E2E_SHOT(after);
         QVERIFY2(Differences(before, after, kViewport, cursors + QList<QRect>{kMiniMap}) == 0,
                  "the view moved with the pointer one pixel in from the edge");
         return;
@@ -495,7 +472,7 @@ void TestE2EWayland::subPixelPositions()
                  10000),
              "the view did not move with the pointer on the edge's last pixel");
     QVERIFY(PointAt(off));
-    SHOT(after);
+    E2E_SHOT(after);
     QVERIFY2(FindPan(before, after, pan, cursors), "the view did not pan in whole 20-pixel steps");
 }
 
@@ -514,16 +491,16 @@ void TestE2EWayland::secondOutputStopsPanning()
     QCOMPARE(RectOf(ProgramWindow()), QRect(0, 0, 1280, 800));
     const QPoint edge(1279, 400);
     QVERIFY(MoveTo(QPoint(1277, 400)));
-    SHOT(before);
+    E2E_SHOT(before);
     // Straight from the last column onto the second output: the program no longer sees the
     // pointer, and the view must stop.
     QVERIFY2(HoldUntilMoved(edge, edge, before),
              "the view did not move with the pointer on the right edge");
     QVERIFY(rfb2_.Pointer(QPoint(0, 400), 0));
     QTest::qWait(kSettleMs);
-    SHOT(left);
+    E2E_SHOT(left);
     QTest::qWait(1000);
-    SHOT(later);
+    E2E_SHOT(later);
     QVERIFY2(Differences(left, later, kViewport) == 0,
              "the view kept panning with the pointer on the other output");
 
@@ -531,7 +508,7 @@ void TestE2EWayland::secondOutputStopsPanning()
     // wayvnc passes on only a change of its own pointer's position, so the way back starts
     // one column in.
     QVERIFY(MoveTo(edge - QPoint(1, 0), 0));
-    QVERIFY2(HoldUntilMoved(edge, rest_, later),
+    QVERIFY2(HoldUntilMoved(edge, kRest, later),
              "the view did not pan again when the pointer came back");
 }
 
