@@ -32,6 +32,9 @@ private:
     bool Key(const QString &keys);
     // Presses keys and waits for Orca to speak the answer; true when it did.
     bool Say(const QString &keys, const QString &pattern);
+    // Like Say, for a key that moves the focus: the control that takes it must also lie
+    // wholly on the screen, as the accessibility bus reports it.
+    bool SayOnScreen(const QString &keys, const QString &pattern);
 
     QTemporaryDir dir_;
     QProcessEnvironment env_;
@@ -94,6 +97,58 @@ bool TestE2EOrca::Say(const QString &keys, const QString &pattern)
     }
     heard_ = at + 1;
     return true;
+}
+
+bool TestE2EOrca::SayOnScreen(const QString &keys, const QString &pattern)
+{
+    if (!Say(keys, pattern))
+        return false;
+    // The focused object of the program and its extents on the screen, read through the same
+    // accessibility bus Orca listens to.
+    static const char kFocusedExtents[] =
+        "import pyatspi\n"
+        "def focused(o):\n"
+        "    if o.getState().contains(pyatspi.STATE_FOCUSED):\n"
+        "        return o\n"
+        "    for child in o:\n"
+        "        found = focused(child) if child else None\n"
+        "        if found:\n"
+        "            return found\n"
+        "for app in pyatspi.Registry.getDesktop(0):\n"
+        "    if app and app.name.lower() == 'quillmere':\n"
+        "        o = focused(app)\n"
+        "        if o:\n"
+        "            e = o.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)\n"
+        "            print(o.name, '|', e.x, e.y, e.width, e.height)\n";
+    const QRect screen(0, 0, 1280, 800);
+    QRect extents;
+    QString name;
+    // The focus event reaches Orca before every state has settled: poll briefly.
+    const bool onScreen = WaitFor(
+        [&] {
+            QByteArray out;
+            if (!Run(env_, QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), QString::fromLatin1(kFocusedExtents)}, &out))
+                return false;
+            const QString line = QString::fromUtf8(out).trimmed();
+            name = line.section(QLatin1Char('|'), 0, 0).trimmed();
+            const QStringList v =
+                line.section(QLatin1Char('|'), 1).simplified().split(QLatin1Char(' '));
+            if (v.size() != 4)
+                return false;
+            extents = QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt());
+            return !extents.isEmpty() && screen.contains(extents);
+        },
+        15000);
+    if (onScreen) {
+        qInfo("after %s the focus is on \"%s\" at %d,%d %dx%d", qPrintable(keys), qPrintable(name),
+              extents.x(), extents.y(), extents.width(), extents.height());
+    } else {
+        qWarning("after %s the focused control \"%s\" lies at %d,%d %dx%d, not on the screen",
+                 qPrintable(keys), qPrintable(name), extents.x(), extents.y(), extents.width(),
+                 extents.height());
+    }
+    return onScreen;
 }
 
 void TestE2EOrca::initTestCase()
@@ -243,37 +298,38 @@ void TestE2EOrca::keyboardOnlyWalk()
     heard_ = Spoken().size();
 
     // Tab through every control the keyboard reaches at zoom level 1 (the first); each is
-    // spoken. Tab is text in the description box: Ctrl+Tab leaves it.
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
-    QVERIFY(Say(QStringLiteral("ctrl+Tab"), QStringLiteral("simulate zoom in")));
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("simulate zoom out")));
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Interfaced class")));
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Minimap")));
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
+    // spoken and, once focused, lies on the screen. Tab is text in the description box: Ctrl+Tab
+    // leaves it.
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
+    QVERIFY(SayOnScreen(QStringLiteral("ctrl+Tab"), QStringLiteral("simulate zoom in")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom out")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Interfaced class")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Minimap")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
 
     // Zoom in twice, with the level spoken.
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
-    QVERIFY(Say(QStringLiteral("ctrl+Tab"), QStringLiteral("simulate zoom in")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
+    QVERIFY(SayOnScreen(QStringLiteral("ctrl+Tab"), QStringLiteral("simulate zoom in")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 2 of 3")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 3 of 3")));
 
     // The badge, "Reset;", a letter typed, Ctrl+Tab out.
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("simulate zoom out")));
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Win32 platform sign")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom out")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Win32 platform sign")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Mac")));
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Reset;")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Reset;")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Code editor opened")));
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Code editor|procedure Reset")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Code editor|procedure Reset")));
     QVERIFY(Key(QStringLiteral("x")));
-    QVERIFY(Say(QStringLiteral("ctrl+Tab"), QStringLiteral("Interfaced class")));
+    QVERIFY(SayOnScreen(QStringLiteral("ctrl+Tab"), QStringLiteral("Interfaced class")));
 
     // Connect the class, then on to the minimap and round to TIterator to pin it.
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("connected to the container")));
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("Minimap")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Minimap")));
     QVERIFY(Say(QStringLiteral("Right"), QStringLiteral("View \\d+% across")));
     QVERIFY(Say(QStringLiteral("Home"), QStringLiteral("View 0% across, 0% down")));
-    QVERIFY(Say(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("highlight pinned")));
 
     // Esc ends the program, with exit status 0.
