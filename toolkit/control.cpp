@@ -235,6 +235,22 @@ void TControl::Press()
         NotifyCheckedChanged(self_, FocusTwin ? FocusTwin->Widget() : nullptr);
 }
 
+void TControl::DetachHandlers()
+{
+    OnClick = nullptr;
+    OnMouseEnter = nullptr;
+    OnMouseLeave = nullptr;
+    OnMouseDown = nullptr;
+    OnMouseUp = nullptr;
+    OnMouseMove = nullptr;
+    OnKeyPress = nullptr;
+    OnKeyDown = nullptr;
+    OnEnter = nullptr;
+    OnExit = nullptr;
+    OnPress = nullptr;
+    CheckedBy = nullptr;
+}
+
 void TControl::DispatchFocus(bool in)
 {
     TFocusScope scope(self_);

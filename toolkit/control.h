@@ -144,6 +144,8 @@ public:
     // Space or Enter on the focused control, and a screen reader's press: the keyboard's way
     // to what the pointer does on it. Unset, the control's click serves.
     TNotifyEvent OnPress;
+    // Drops every handler: they belong to a form that is being destroyed.
+    void DetachHandlers();
 
     // The keyboard reaches the control with Tab (the controls that take focus anyway, buttons
     // and text boxes, need not say so).

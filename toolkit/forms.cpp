@@ -124,7 +124,20 @@ TForm::TForm(QWidget *parent) : TWinControl(parent), tracker_(new TPointerTracke
     });
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    // The handlers are member functions of the derived form, which is gone by now, while Qt
+    // has yet to close the window: closing moves the focus out of the focused control and
+    // would call them on what is left.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    OnActiveControlChange = nullptr;
+    OnCreate = nullptr;
+    DetachHandlers();
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (TControl *c = TControl::FromWidget(w))
+            c->DetachHandlers();
+    }
+}
 
 void TForm::SetBorderStyle(TBorderStyle b)
 {

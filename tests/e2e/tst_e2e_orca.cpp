@@ -221,19 +221,27 @@ void TestE2EOrca::initTestCase()
                  },
                  30000),
              "the accessibility bus did not come up");
-    QVERIFY(start(wm_, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}));
-    // The window manager has taken the screen once it names itself on the root window.
-    QVERIFY2(
-        WaitFor(
-            [this] {
-                QByteArray out;
-                return Run(env_, QStringLiteral("xprop"),
-                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                           &out)
-                       && out.contains("window id");
-            },
-            30000),
-        "openbox did not start");
+    // The window manager has taken the screen once it names itself on the root window. On a
+    // loaded machine it was seen to give up once at start: start it again, up to three times.
+    const auto managing = [this] {
+        QByteArray out;
+        return Run(env_, QStringLiteral("xprop"),
+                   {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &out)
+               && out.contains("window id");
+    };
+    bool wmUp = false;
+    for (int attempt = 0; attempt < 3 && !wmUp; ++attempt) {
+        QVERIFY(start(wm_, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}));
+        wmUp = WaitFor(managing, 30000, [this] { return wm_.state() == QProcess::Running; });
+        if (!wmUp) {
+            QFile log(dir_.filePath(QStringLiteral("openbox.log")));
+            qWarning("openbox did not start (%s): %s",
+                     wm_.state() == QProcess::Running ? "still running" : "exited",
+                     log.open(QIODevice::ReadOnly) ? log.readAll().constData() : "no log");
+            Stop(wm_);
+        }
+    }
+    QVERIFY2(wmUp, "openbox did not start");
     log_ = dir_.filePath(QStringLiteral("orca-debug.log"));
     // Orca writes its debug log through a buffer of 8 KB: run it with files opened for writing
     // flushed at every line, so each utterance can be read as it is said.
