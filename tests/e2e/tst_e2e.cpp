@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "processes.h"
+#include "scenarios.h"
 #include "screenshots.h"
 #include "x11driver.h"
 #ifdef QUILLMERE_HAVE_XCB
@@ -102,15 +103,12 @@ private:
     QImage Shot();
     void SaveShot(const QImage &img, const QString &name);
 
-    // ---- input ----
+    // ---- input, through the driver; MoveTo settles unless it holds for holdMs ----
     bool Xdo(const QStringList &args) { return Run(QStringLiteral("xdotool"), args); }
-    // Waits until the screen is still, or for holdMs where a test times a pointer hold.
-    bool MoveTo(QPoint p, int holdMs = -1);
-    void Settle();
-    bool Click(QPoint p, int button = 1);
-    bool Press(int button);
-    bool Release(int button);
-    bool ClickMinimap(QPoint client) { return Click(kMiniMapClient.topLeft() + client); }
+    bool MoveTo(QPoint p, int holdMs = X11Driver::kSettle) { return x_.MoveTo(p, holdMs); }
+    void Settle() { x_.Settle(); }
+    bool Click(QPoint p, int button = 1) { return x_.Click(p, button); }
+    bool ClickMinimap(QPoint client) { return x_.ClickMinimap(client); }
 
     QString IsLit(const QImage &s) const;
     QString IsResting(const QImage &s) const;
@@ -161,52 +159,6 @@ void TestE2E::SaveShot(const QImage &img, const QString &name)
 {
     if (!shotDir_.isEmpty())
         QVERIFY(img.save(QDir(shotDir_).filePath(name), "PNG"));
-}
-
-void TestE2E::Settle()
-{
-    // The program answers an event and repaints; on a loaded machine that may take longer
-    // than any fixed pause, so wait until the screen stops changing. A blinking text cursor
-    // never stops: after a while the screen is taken as it is.
-    QTest::qWait(50);
-    WaitUntilStill([this] { return Shot(); }, 2000, 50);
-}
-
-bool TestE2E::MoveTo(QPoint p, int holdMs)
-{
-    const bool ok =
-        Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-    if (holdMs < 0)
-        Settle();
-    else
-        QTest::qWait(holdMs);
-    return ok;
-}
-
-bool TestE2E::Click(QPoint p, int button)
-{
-    if (!MoveTo(p))
-        return false;
-    const bool ok =
-        Xdo({QStringLiteral("click"), QStringLiteral("--clearmodifiers"), QString::number(button)});
-    Settle();
-    return ok;
-}
-
-bool TestE2E::Press(int button)
-{
-    const bool ok = Xdo(
-        {QStringLiteral("mousedown"), QStringLiteral("--clearmodifiers"), QString::number(button)});
-    Settle();
-    return ok;
-}
-
-bool TestE2E::Release(int button)
-{
-    const bool ok = Xdo(
-        {QStringLiteral("mouseup"), QStringLiteral("--clearmodifiers"), QString::number(button)});
-    Settle();
-    return ok;
 }
 
 bool TestE2E::StartProgram(bool waitForPaint)
@@ -735,75 +687,12 @@ void TestE2E::dragIntoContainer()
 {
     QFETCH(int, button);
     QVERIFY(StartProgram());
-
-    // Jump near the container, then pan right until the view stops at its bound.
-    QVERIFY(ClickMinimap(kZoomJump));
-    const QPoint o = DragViewOffset();
-    QVERIFY(MoveTo(QPoint(1279, 400), 300));
-    QVERIFY2(WaitUntilStill([this] { return Shot(); }, 5000, 300),
-             "the view kept moving at the right edge");
-
-    const QRect container = Screen(kContainer, o);
-    const QRect cls = Screen(kDraggable, o);
-    const QPoint away = Screen(kBelowContainer, o);
-    QVERIFY(MoveTo(away));
-    E2E_SHOT(start);
-    // The view stopped exactly at the bound: the container's left frame is where expected.
-    const QRect frameColumn(container.left(), container.top() + 10, 1, container.height() - 20);
-    QVERIFY2(CountNear(start, frameColumn, kBlack, 10) >= frameColumn.height() * 9 / 10,
-             "the container is not at its expected place");
-    QCOMPARE(CountNear(start, frameColumn.translated(-1, 0), kBlack, 10), 0);
-    QVERIFY2(CountNear(start, container, kPinGrey, 4) >= 500, "the container is not empty");
-    QCOMPARE(CountNear(start, container, kConnectedGreen, 4), 0);
-    const QImage classPicture = start.copy(cls);
-
-    // Drag the class's centre towards the container's centre in steps of at most 20 pixels.
-    const QPoint from = cls.center();
-    const QPoint to = Screen(kDropPoint, o);
-    QVERIFY(MoveTo(from));
-    QVERIFY(Press(button));
-    const QList<QPoint> path = DragPath(from, to);
-    for (int i = 0; i < path.size(); ++i) {
-        const QPoint p = path[i];
-        QVERIFY(MoveTo(p, 60));
-        // Before reaching the container the class follows the pointer, centred on it.
-        if (i == 2) {
-            const QPoint w = Workspace(p, o);
-            const QRect moved = Screen(
-                QRect(QPoint(w.x() - kDraggable.width() / 2, w.y() - kDraggable.height() / 2),
-                      kDraggable.size()),
-                o);
-            QVERIFY2(moved.left() > container.right(), "test path reaches the container too soon");
-            Settle();
-            E2E_SHOT(s);
-            QVERIFY2(s.copy(moved) == classPicture,
-                     qPrintable(QStringLiteral("the class is not centred under the pointer at %1")
-                                    .arg(Describe(moved))));
-        }
-    }
-    Settle();
-    E2E_SHOT(connected);
-    QVERIFY2(CountNear(connected, container, kConnectedGreen, 4) >= 800,
-             "the container did not switch to its connected look");
-    QCOMPARE(CountNear(connected, cls, kWorkspaceBg, 0), cls.width() * cls.height());
-
-    QVERIFY(Release(button));
-    E2E_SHOT(released);
-    const QRect group = Screen(kContainerGroup, o);
-    QVERIFY2(CountNear(released, group, kPinGrey, 2) + CountNear(released, group, kPinLight, 2)
-                 >= 50,
-             "the class vanished while the pointer was still on it");
-
-    // Leaving the connected class removes it for good.
-    QVERIFY(MoveTo(away));
-    E2E_SHOT(gone);
+    DragIntoContainerPlaces places;
     if (button == 1)
-        SaveShot(gone, QStringLiteral("connected.png"));
-    QCOMPARE(CountNear(gone, group, kPinGrey, 2) + CountNear(gone, group, kPinLight, 2), 0);
-    QVERIFY(CountNear(gone, container, kConnectedGreen, 4) >= 800);
-    QVERIFY(MoveTo(to));
-    E2E_SHOT(back);
-    QCOMPARE(Differences(gone, back, kViewport), 0);
+        places.keepConnected = [this](const QImage &s) {
+            SaveShot(s, QStringLiteral("connected.png"));
+        };
+    DragIntoContainer(x_, button, places);
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

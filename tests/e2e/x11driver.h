@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -101,8 +102,38 @@ public:
         return Xdo({QStringLiteral("mousemove"), QStringLiteral("--screen"),
                     QString::number(screen_), QString::number(p.x()), QString::number(p.y())});
     }
+    // MoveTo's wait until the program has answered: the screen is still.
+    static constexpr int kSettle = -1;
+    // Warps the pointer to p, then holds it there for holdMs, or settles with kSettle.
+    bool MoveTo(QPoint p, int holdMs)
+    {
+        const bool ok = MoveTo(p);
+        if (holdMs == kSettle)
+            Settle();
+        else
+            QTest::qWait(holdMs);
+        return ok;
+    }
+    // The program answers an event and repaints; on a loaded machine that may take longer
+    // than any fixed pause, so wait until the screen stops changing. A blinking text cursor
+    // never stops: after a while the screen is taken as it is.
+    void Settle()
+    {
+        QTest::qWait(50);
+        WaitUntilStill([this] { return Shot(); }, 2000, 50);
+    }
+    // button: 1 left, 2 middle, 3 right; each settles after.
+    bool Press(int button = 1) { return Button(QStringLiteral("mousedown"), button); }
+    bool Release(int button = 1) { return Button(QStringLiteral("mouseup"), button); }
+    bool Click(QPoint p, int button = 1)
+    {
+        return MoveTo(p, kSettle) && Button(QStringLiteral("click"), button);
+    }
+    bool ClickMinimap(QPoint client) { return Click(kMiniMapClient.topLeft() + client); }
     bool Key(const QString &key) { return Xdo({QStringLiteral("key"), key}); }
     QImage Shot() { return XRootShot(env_); }
+    // Screenshots of the root window leave the pointer out.
+    static QRect CursorArea(QPoint /*tip*/) { return {}; }
 
     // Where the pointer is when the program starts: at rest, or where the test put it (on
     // a screen of its own shape, or to pick the monitor the window opens on).
@@ -149,6 +180,13 @@ public:
     qint64 SinceStart() const { return sinceStart_.elapsed(); }
 
 private:
+    bool Button(const QString &action, int button)
+    {
+        const bool ok = Xdo({action, QStringLiteral("--clearmodifiers"), QString::number(button)});
+        Settle();
+        return ok;
+    }
+
     QTemporaryDir runtimeDir_;
     QProcessEnvironment env_;
     QProcess xvfb_, xephyr_, wm_;
