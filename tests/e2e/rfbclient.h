@@ -12,6 +12,7 @@ public:
     // Connects and runs the handshake (no authentication, shared session).
     bool Connect(quint16 port, QString *error);
     bool IsConnected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+    void Close() { socket_.abort(); }
     // The size of the output the server shares, from its greeting.
     QSize FramebufferSize() const { return size_; }
 

@@ -159,15 +159,28 @@ public:
     }
 
     // Adds a second 1280x800 output to the right of the first, with a wayvnc of its own: the
-    // first wayvnc's pointer reaches only its own output. The output stays until sway ends.
+    // first wayvnc's pointer reaches only its own output. sway cannot remove a headless output,
+    // so one made by an earlier call is enabled again rather than made anew.
     bool AddSecondOutput()
     {
-        return Sway({QStringLiteral("create_output")})
-               && Sway({QStringLiteral("output"), kSecondOutput, QStringLiteral("resolution"),
-                        QStringLiteral("1280x800"), QStringLiteral("position"),
-                        QStringLiteral("1280"), QStringLiteral("0")})
+        QByteArray outputs;
+        if (!Sway({QStringLiteral("-t"), QStringLiteral("get_outputs"), QStringLiteral("-r")},
+                  &outputs))
+            return false;
+        const bool made = outputs.contains(("\"" + kSecondOutput + "\"").toUtf8());
+        return (made || Sway({QStringLiteral("create_output")}))
+               && Sway({QStringLiteral("output"), kSecondOutput, QStringLiteral("enable"),
+                        QStringLiteral("resolution"), QStringLiteral("1280x800"),
+                        QStringLiteral("position"), QStringLiteral("1280"), QStringLiteral("0")})
                && Sway({QStringLiteral("focus"), QStringLiteral("output"), kOutput})
                && StartVnc(vnc2_, rfb2_, kSecondOutput);
+    }
+    // Takes the second output away again (disabled), so the next test meets one output.
+    void RemoveSecondOutput()
+    {
+        rfb2_.Close();
+        e2e::Stop(vnc2_);
+        Sway({QStringLiteral("output"), kSecondOutput, QStringLiteral("disable")});
     }
     // Moves the seat's pointer to p on the second output, in that output's coordinates.
     bool MoveOnSecondOutput(QPoint p, int settleMs = kSettle)

@@ -25,7 +25,6 @@ private slots:
     void dragIntoContainer();
     void subPixelPositions_data();
     void subPixelPositions();
-    // Last: it adds an output that stays for the rest of the run.
     void secondOutputStopsPanning();
 
 private:
@@ -48,7 +47,12 @@ void TestE2EWayland::initTestCase()
 
 void TestE2EWayland::cleanupTestCase() { w_.Stop(); }
 
-void TestE2EWayland::cleanup() { w_.StopProgram(); }
+// Each test meets one output and no program, whatever the test before it did.
+void TestE2EWayland::cleanup()
+{
+    w_.StopProgram();
+    w_.RemoveSecondOutput();
+}
 
 // ---------------------------------------------------------------------------------------
 
