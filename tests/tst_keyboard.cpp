@@ -33,6 +33,14 @@ bool Focus(QWidget *w)
     w->setFocus(Qt::TabFocusReason);
     return QApplication::focusWidget() == w;
 }
+// The top zoom level with the code editor open, as "Reset;" leaves it.
+void OpenTopLevelWithEditor(TForm1 *form)
+{
+    ZoomLevel = 2;
+    form->ApplyZoomLevel(2);
+    form->lblMethod5Click(nullptr);
+}
+
 } // namespace
 
 class TestKeyboard : public QObject {
@@ -139,9 +147,7 @@ void TestKeyboard::noArrowPanningInTextBoxes()
     QFETCH(QString, box);
     FormFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.form));
-    ZoomLevel = 2;
-    f.form->ApplyZoomLevel(2);
-    f.form->lblMethod5Click(nullptr);
+    OpenTopLevelWithEditor(f.form);
     f.form->ShowClassHighlight();
     QVERIFY(Focus(f.form->findChild<QWidget *>(box)));
     f.SetOffset({-30, -30});
@@ -171,9 +177,7 @@ void TestKeyboard::ctrlTabLeavesTextBoxes()
     QFETCH(QString, to);
     FormFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.form));
-    ZoomLevel = 2;
-    f.form->ApplyZoomLevel(2);
-    f.form->lblMethod5Click(nullptr);
+    OpenTopLevelWithEditor(f.form);
     f.form->ShowClassHighlight();
     auto *box = f.form->findChild<QWidget *>(from);
     QVERIFY(Focus(box));
@@ -325,9 +329,7 @@ void TestKeyboard::tabReachesEveryControl()
 {
     FormFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.form));
-    ZoomLevel = 2;
-    f.form->ApplyZoomLevel(2);
-    f.form->lblMethod5Click(nullptr);
+    OpenTopLevelWithEditor(f.form);
     QStringList reached;
     for (int i = 0; i < 12; ++i) {
         // Tab is text in the text boxes: Ctrl+Tab leaves them.
@@ -421,9 +423,7 @@ void TestKeyboard::focusAfterHiding()
     QFETCH(bool, byPointer);
     FormFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.form));
-    ZoomLevel = 2;
-    f.form->ApplyZoomLevel(2);
-    f.form->lblMethod5Click(nullptr);
+    OpenTopLevelWithEditor(f.form);
     auto *box = f.form->findChild<QWidget *>(focused);
     auto *by = f.form->findChild<QWidget *>(actor);
     QVERIFY(Focus(box));
