@@ -1,8 +1,8 @@
 // Edge panning on X setups beyond one screen at pixel ratio 1: a HiDPI screen, the second
 // screen of a two-screen X server, two monitors side by side on one X screen, and a screen
-// that changes size under the running program. Like
-// tst_e2e, the real program is driven by xdotool and judged from screenshots; this process
-// never opens a display itself.
+// that changes size under the running program; and the minimap on screens narrower and wider
+// than the designed window. Like tst_e2e, the real program is driven by xdotool and judged
+// from screenshots; this process never opens a display itself.
 #include "screenshots.h"
 #include "x11driver.h"
 
@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using e2e::Differences;
@@ -37,6 +38,8 @@ private slots:
     void monitorsSideBySide();
     void opensOnPointersMonitor();
     void followsScreenSize();
+    void minimapKeepsItsSize_data();
+    void minimapKeepsItsSize();
 
 private:
     // One X setup (x_.Start) and the program on it, with the pointer where the test put it.
@@ -294,6 +297,83 @@ void TestE2EScreens::followsScreenSize()
     before = StableShot(large);
     QVERIFY2(!before.isNull(), "the program did not repaint at the larger size");
     QVERIFY2(HoldPans({1279, 400}, before, large), "x = 1279 did not pan");
+}
+
+// The minimap panel on a screen narrower than the designed window (1216 logical pixels) keeps
+// its designed size in the bottom-right corner; on a wider one it keeps the designed anchoring
+// (from x = 932 to the right side). Either way the marker sits where the program's own minimap
+// arithmetic puts it, at start and after a click on the panel.
+void TestE2EScreens::minimapKeepsItsSize_data()
+{
+    QTest::addColumn<QSize>("device");  // the X screen
+    QTest::addColumn<QString>("ratio"); // QT_SCALE_FACTOR
+    QTest::addColumn<QRect>("panel");   // the minimap panel, in logical pixels
+    // Logical sizes: 960x540, 853x533 and 1920x1080. The status strip takes the last 14 rows.
+    QTest::newRow("1920x1080 at ratio 2: narrow")
+        << QSize(1920, 1080) << QStringLiteral("2") << QRect(960 - 284, 540 - 190, 284, 176);
+    QTest::newRow("1280x800 at ratio 1.5: narrow")
+        << QSize(1280, 800) << QStringLiteral("1.5") << QRect(853 - 284, 533 - 190, 284, 176);
+    QTest::newRow("1920x1080 at ratio 1: wide, stretched as designed")
+        << QSize(1920, 1080) << QStringLiteral("1") << QRect(932, 1080 - 190, 1920 - 932, 176);
+}
+
+void TestE2EScreens::minimapKeepsItsSize()
+{
+    QFETCH(QSize, device);
+    QFETCH(QString, ratio);
+    QFETCH(QRect, panel);
+    const double r = ratio.toDouble();
+    QVERIFY(x_.Start({QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("%1x%2x24").arg(device.width()).arg(device.height())}));
+    QVERIFY(MoveTo({device.width() / 3, device.height() / 3}));
+    QVERIFY(StartProgram({QStringLiteral("QT_SCALE_FACTOR=") + ratio}));
+
+    // The panel's client area lies inside its single border.
+    const QRect client = panel.adjusted(2, 2, -2, -2);
+    const auto toDevice = [r](const QRect &logical) {
+        return QRect(
+            QPoint(qFloor(logical.left() * r), qFloor(logical.top() * r)),
+            QPoint(qCeil((logical.right() + 1) * r) - 1, qCeil((logical.bottom() + 1) * r) - 1));
+    };
+    const QRect clientOnScreen = toDevice(client);
+    // Where the marker must show for a workspace offset, on screen.
+    const auto expectedMarker = [&](QPoint offset) {
+        const QPoint marker = MarkerFromOffset(offset, panel.size(), e2e::kWorkspace);
+        return toDevice(QRect(client.topLeft() + marker, e2e::kMarker) & client);
+    };
+    // One logical pixel of the arithmetic's truncation, and a device pixel of smoothing.
+    const int tolerance = qCeil(r) + 1;
+    const auto markerAt = [&](const QImage &shot, const QRect &expected) {
+        const QRect found = e2e::BoundingBox(shot, clientOnScreen, e2e::IsMarkerTint);
+        const bool near = qAbs(found.left() - expected.left()) <= tolerance
+                          && qAbs(found.top() - expected.top()) <= tolerance
+                          && qAbs(found.right() - expected.right()) <= tolerance
+                          && qAbs(found.bottom() - expected.bottom()) <= tolerance;
+        return near ? QString()
+                    : QStringLiteral("marker at %1, expected %2 (device pixels)")
+                          .arg(e2e::Describe(found), e2e::Describe(expected));
+    };
+
+    const QRect viewport = toDevice(QRect(0, 0, panel.left() - 1, panel.top() - 1));
+    const QImage start = StableShot(viewport);
+    QVERIFY2(!start.isNull(), "the program did not show");
+    const QString atStart = markerAt(start, expectedMarker(e2e::kStartOffset));
+    QVERIFY2(atStart.isEmpty(), qPrintable(QStringLiteral("at start: ") + atStart));
+
+    // A click on the panel's picture: the marker centres on it, and the view follows the
+    // offset the marker stands for.
+    const QPoint click(200, 120);
+    const QPoint offset =
+        OffsetFromMarker(click - QPoint(e2e::kMarker.width() / 2, e2e::kMarker.height() / 2),
+                         panel.size(), e2e::kWorkspace);
+    const QPointF onScreen = QPointF(client.topLeft() + click) * r;
+    QVERIFY(x_.Click(QPoint(qFloor(onScreen.x()), qFloor(onScreen.y()))));
+    QVERIFY(MoveTo({device.width() / 3, device.height() / 3}));
+    const QImage jumped = StableShot(viewport);
+    QVERIFY(!jumped.isNull());
+    QVERIFY2(Differences(start, jumped, viewport) > 10000, "a minimap click did not jump");
+    const QString afterClick = markerAt(jumped, expectedMarker(offset));
+    QVERIFY2(afterClick.isEmpty(), qPrintable(QStringLiteral("after the click: ") + afterClick));
 }
 
 QTEST_GUILESS_MAIN(TestE2EScreens)
