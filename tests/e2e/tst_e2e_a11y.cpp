@@ -149,7 +149,6 @@ private slots:
     void ctrlTabLeavesTheEditor();
 
 private:
-    bool Xdo(const QStringList &args);
     // The workspace's offset, read from a control of known place that lies wholly in view: the
     // workspace itself reports only the part of it that shows.
     QPoint Offset() const
@@ -171,14 +170,6 @@ private:
     Node frame_, workspace_, marker_;
     std::vector<std::pair<Node, QRect>> anchors_;
 };
-
-bool TestE2EA11y::Xdo(const QStringList &args)
-{
-    QProcess p;
-    p.setProcessEnvironment(env_);
-    p.start(QStringLiteral("xdotool"), args);
-    return Finish(p, 10000, nullptr);
-}
 
 void TestE2EA11y::PrintTree(const char *when)
 {
@@ -316,7 +307,7 @@ void TestE2EA11y::minimapPressLeavesViewAlone()
     const Node minimap = Find(frame_, QStringLiteral("Minimap"), QStringLiteral("image"));
     QVERIFY(minimap);
     // With the pointer resting mid-screen, a press that read it would throw the view away.
-    QVERIFY(Xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}));
+    QVERIFY(x_.MoveTo(QPoint(640, 400)));
     const QPoint before = Offset();
     const QPoint marker = Marker();
     for (const Node &n : {minimap, marker_}) {
@@ -352,7 +343,7 @@ void TestE2EA11y::arrowKeysPan()
                  // At the start corner the guards hold the view.
                  {"Up", start}};
     for (const auto &step : steps) {
-        QVERIFY(Xdo({QStringLiteral("key"), QString::fromLatin1(step.key)}));
+        QVERIFY(x_.Key(QString::fromLatin1(step.key)));
         QVERIFY2(WaitFor([&] { return Offset() == step.to && Marker() == markerFor(step.to); }),
                  qPrintable(QStringLiteral("%1: view at %2,%3, marker at %4,%5")
                                 .arg(QString::fromLatin1(step.key))
@@ -367,9 +358,7 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
 {
     // Bring the zoom demo into view with a real minimap click, step to level 2 and open the
     // editor, all as a reader would press them.
-    QVERIFY(Xdo({QStringLiteral("mousemove"), QString::number(kMiniMapClient.x() + kZoomJump.x()),
-                 QString::number(kMiniMapClient.y() + kZoomJump.y()), QStringLiteral("click"),
-                 QStringLiteral("1")}));
+    QVERIFY(x_.ClickMinimap(kZoomJump));
     QVERIFY(WaitFor([this] { return Offset() == JumpFor(kZoomJump).offset; }));
     QVERIFY(x_.MoveTo(kRest));
     const Node zoomIn = Find(frame_, QStringLiteral("Click here to simulate zoom in"),
@@ -399,10 +388,10 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
     const Node interfaced =
         Find(frame_, QStringLiteral("Interfaced class"), QStringLiteral("push button"));
     QVERIFY(interfaced);
-    QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Tab")}));
+    QVERIFY(x_.Key(QStringLiteral("Tab")));
     QTest::qWait(300);
     QVERIFY(HasState(editor, ATSPI_STATE_FOCUSED));
-    QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+Tab")}));
+    QVERIFY(x_.Key(QStringLiteral("ctrl+Tab")));
     QVERIFY(WaitFor([&] {
         return !HasState(editor, ATSPI_STATE_FOCUSED) && HasState(interfaced, ATSPI_STATE_FOCUSED);
     }));
@@ -410,7 +399,7 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
     QVERIFY(WaitFor([&] { return QRect(kViewport).contains(Extents(interfaced)); }));
     // And the arrows pan again there.
     const QPoint before = Offset();
-    QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Down")}));
+    QVERIFY(x_.Key(QStringLiteral("Down")));
     QVERIFY(WaitFor([&] { return Offset() == before + QPoint(0, -kEdgeStep); }));
 }
 

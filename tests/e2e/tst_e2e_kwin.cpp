@@ -3,55 +3,22 @@
 // through KWin's fake-input protocol (quillmere-wlinput, run as the compositor's user);
 // screenshots come from KWin's ScreenShot2 D-Bus interface. KWin stops a pointer pushed
 // against the right edge at x = 1279.0.
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusUnixFileDescriptor>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <thread>
 
+#include "kwindriver.h"
 #include "processes.h"
 #include "screenshots.h"
-#include "session.h"
-#include "waylandinput.h"
 
 using namespace e2e;
 
 namespace {
-constexpr int kSettleMs = 250;
-constexpr int kScale = 2;
-// org_kde_kwin_fake_input requests
-constexpr uint16_t kAuthenticate = 0;
-constexpr uint16_t kPointerMotion = 1;
-constexpr uint16_t kPointerMotionAbsolute = 9;
-constexpr uint16_t kKeyboardKey = 10;
-constexpr uint32_t kEscapeKey = 1; // evdev KEY_ESC
-const QString kDisplay = QStringLiteral("wayland-kwin");
-
-// Everything written to fd until its writers close it.
-QByteArray ReadAll(int fd)
-{
-    QByteArray all;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return all;
-        all.append(buffer, n);
-    }
-}
+constexpr int kSettleMs = KwinDriver::kSettle;
+constexpr uint32_t kEscapeKey = KwinDriver::kEscapeKey;
 } // namespace
 
 class TestE2EKwin : public QObject {
@@ -67,19 +34,22 @@ private slots:
     void escQuitsAtScale2();
 
 private:
-    bool StartProgram();
-    QImage Shot();
-    bool MoveTo(QPointF p, int settleMs = kSettleMs);
-    bool Push(QPoint direction);
-    bool PushFor(QPoint off, QPoint direction, int holdMs);
-    bool Key(uint32_t key, bool pressed);
+    // The cases' own words for the driver's input and screenshots.
+    bool StartProgram()
+    {
+        app_ = std::make_unique<QProcess>();
+        return k_.StartProgram(*app_);
+    }
+    QImage Shot() { return k_.Shot(); }
+    bool MoveTo(QPointF p, int settleMs = kSettleMs) { return k_.MoveTo(p, settleMs); }
+    bool Push(QPoint direction) { return k_.Push(direction); }
+    bool PushFor(QPoint off, QPoint direction, int holdMs)
+    {
+        return k_.PushFor(off, direction, holdMs);
+    }
+    bool Key(uint32_t key, bool pressed) { return k_.Key(key, pressed); }
 
-    Session session_;
-    QProcess bus_;
-    QProcess kwin_;
-    QString busName_;
-    WaylandInput input_;
-    uint32_t fakeInput_ = 0;
+    KwinDriver k_;
     std::unique_ptr<QProcess> app_;
 };
 
@@ -88,67 +58,11 @@ void TestE2EKwin::initTestCase()
     const QString needs = QStringLiteral("%1 is missing; the KDE end-to-end tests need "
                                          "kwin_wayland, dbus-daemon, setpriv (as root) and "
                                          "qt6-wayland");
-    const QString missing = MissingForWaylandSession({"kwin_wayland", "dbus-daemon"});
+    const QString missing = KwinDriver::Missing();
     E2E_REQUIRE_TOOL(missing.isEmpty(), needs.arg(missing));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
-
-    const QString error = session_.Init();
+    const QString error = k_.Start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    if (session_.AsRoot())
-        QVERIFY2(session_.Run(QStringLiteral("test"),
-                              {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)}),
-                 "the unprivileged user cannot run " QUILLMERE_PATH);
-    const QString address = session_.StartBus(bus_);
-    QVERIFY2(!address.isEmpty(), "the session bus did not start");
-
-    // The installed binary carries a file capability, which an unprivileged user may not be
-    // allowed to take on (in a container, say); a plain copy has none.
-    const QString kwin = session_.RuntimePath(QStringLiteral("kwin_wayland"));
-    QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), kwin));
-    QVERIFY(QFile::setPermissions(kwin, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                            | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                            | QFileDevice::ExeOther));
-    QProcessEnvironment kwinEnv = session_.Env();
-    kwinEnv.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    // Lets this process use fake input and take screenshots without a desktop file that
-    // grants them.
-    kwinEnv.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
-    kwinEnv.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
-    QVERIFY2(session_.Start(kwin_, kwin,
-                            {QStringLiteral("--virtual"), QStringLiteral("--width"),
-                             QStringLiteral("1280"), QStringLiteral("--height"),
-                             QStringLiteral("800"), QStringLiteral("--scale"),
-                             QString::number(kScale), QStringLiteral("--socket"), kDisplay},
-                            kwinEnv),
-             "kwin_wayland did not start");
-    session_.Env().insert(QStringLiteral("WAYLAND_DISPLAY"), kDisplay);
-
-    busName_ = QStringLiteral("kwin");
-    QDBusConnection bus = QDBusConnection::connectToBus(address, busName_);
-    QVERIFY2(bus.isConnected(), qPrintable(bus.lastError().message()));
-    QVERIFY2(WaitFor(
-                 [&] {
-                     return QFileInfo::exists(session_.RuntimePath(kDisplay))
-                            && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.KWin"));
-                 },
-                 60000, [this] { return kwin_.state() == QProcess::Running; }),
-             qPrintable(QStringLiteral("kwin_wayland did not come up, see ")
-                        + session_.LogPath(QStringLiteral("kwin_wayland.log"))));
-
-    // KWin offers fake input only to clients it can identify, so the client runs as the
-    // session user.
-    QString wlError;
-    QVERIFY2(input_.Start(session_, session_.RuntimePath(kDisplay), &wlError), qPrintable(wlError));
-    // KWin announces fake input once its input devices are set up, which may come later.
-    std::optional<uint32_t> fake;
-    WaitFor(
-        [&] { return (fake = input_.Bind("org_kde_kwin_fake_input", 4, &wlError)).has_value(); },
-        20000);
-    QVERIFY2(fake, qPrintable(wlError));
-    fakeInput_ = *fake;
-    QVERIFY(
-        input_.Request(fakeInput_, kAuthenticate,
-                       {WaylandInput::S("quillmere-tests"), WaylandInput::S("end-to-end-tests")}));
 }
 
 // KWin stays for the run; each test meets a program of its own, fresh from its start.
@@ -157,96 +71,11 @@ void TestE2EKwin::init() { QVERIFY(StartProgram()); }
 void TestE2EKwin::cleanup()
 {
     if (app_)
-        Stop(*app_);
+        k_.StopProgram(*app_);
     app_.reset();
 }
 
-void TestE2EKwin::cleanupTestCase()
-{
-    if (!busName_.isEmpty())
-        QDBusConnection::disconnectFromBus(busName_);
-    Stop(kwin_);
-    Stop(bus_);
-}
-
-bool TestE2EKwin::StartProgram()
-{
-    app_ = std::make_unique<QProcess>();
-    return session_.StartProgram(
-        *app_, [this](QPoint p, bool settle) { return settle ? MoveTo(p) : MoveTo(p, 0); },
-        [this] { return Shot(); });
-}
-
-QImage TestE2EKwin::Shot()
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return {};
-    // KWin writes the pixels after it answers; read them meanwhile, so a large image cannot
-    // fill the pipe and stall it.
-    QByteArray pixels;
-    std::thread reader([&pixels, fd = fds[0]] { pixels = ReadAll(fd); });
-    QDBusMessage reply;
-    {
-        const QDBusUnixFileDescriptor write(fds[1]); // holds its own copy
-        ::close(fds[1]);
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
-            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureActiveScreen"));
-        call.setArguments(
-            {QVariantMap{{QStringLiteral("native-resolution"), true}}, QVariant::fromValue(write)});
-        reply = QDBusConnection(busName_).call(call, QDBus::Block, 30000);
-    }
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        // KWin never got the descriptor, or has closed its copy: the reader ends either way.
-        reader.join();
-        ::close(fds[0]);
-        qWarning("CaptureActiveScreen: %s", qPrintable(reply.errorMessage()));
-        return {};
-    }
-    reader.join();
-    ::close(fds[0]);
-    const auto results = qdbus_cast<QVariantMap>(reply.arguments().value(0));
-    const int width = results.value(QStringLiteral("width")).toInt();
-    const int height = results.value(QStringLiteral("height")).toInt();
-    const int stride = results.value(QStringLiteral("stride")).toInt();
-    const auto format =
-        static_cast<QImage::Format>(results.value(QStringLiteral("format")).toInt());
-    if (width <= 0 || pixels.size() < qsizetype(stride) * height)
-        return {};
-    const QImage device(reinterpret_cast<const uchar *>(pixels.constData()), width, height, stride,
-                        format);
-    return LogicalPixels(device.convertToFormat(QImage::Format_RGB32), width / 1280);
-}
-
-bool TestE2EKwin::MoveTo(QPointF p, int settleMs)
-{
-    const bool ok = input_.Request(fakeInput_, kPointerMotionAbsolute,
-                                   {WaylandInput::F(p.x()), WaylandInput::F(p.y())});
-    QTest::qWait(settleMs);
-    return ok;
-}
-
-bool TestE2EKwin::Push(QPoint direction)
-{
-    return input_.Request(
-        fakeInput_, kPointerMotion,
-        {WaylandInput::F(direction.x() * 400.0), WaylandInput::F(direction.y() * 400.0)});
-}
-
-bool TestE2EKwin::PushFor(QPoint off, QPoint direction, int holdMs)
-{
-    if (!MoveTo(off, 0) || !Push(direction))
-        return false;
-    QTest::qWait(holdMs);
-    return MoveTo(off);
-}
-
-bool TestE2EKwin::Key(uint32_t key, bool pressed)
-{
-    return input_.Request(fakeInput_, kKeyboardKey,
-                          {WaylandInput::U(key), WaylandInput::U(pressed ? 1 : 0)});
-}
+void TestE2EKwin::cleanupTestCase() { k_.Stop(); }
 
 // ---------------------------------------------------------------------------------------
 

@@ -3,14 +3,6 @@
 // 1280x800 one. Input goes through mutter's remote-desktop D-Bus interface, screenshots come
 // from its screencast through PipeWire. mutter pushes a pointer against the right or bottom
 // edge to the last device pixel, which a client at scale 2 hears as x = 1279.5 (or y = 799.5).
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -18,72 +10,19 @@
 
 #include <memory>
 
+#include "mutterdriver.h"
 #include "processes.h"
 #include "screenshots.h"
-#include "session.h"
 
 using namespace e2e;
 
 namespace {
-constexpr int kSettleMs = 250;
-constexpr quint32 kEscape = 0xff1b;
-constexpr quint32 kShift = 0xffe1;
-constexpr int kLeftButton = 0x110; // BTN_LEFT
-const QString kMutter = QStringLiteral("org.gnome.Mutter");
-
-// ApplyMonitorsConfig's logical monitors: a(iiduba(ssa{sv}))
-struct MonitorChoice {
-    QString connector;
-    QString mode;
-    QVariantMap properties;
-};
-struct LogicalMonitor {
-    int x = 0;
-    int y = 0;
-    double scale = 1;
-    uint transform = 0;
-    bool primary = true;
-    QList<MonitorChoice> monitors;
-};
-
-QDBusArgument &operator<<(QDBusArgument &a, const MonitorChoice &m)
-{
-    a.beginStructure();
-    a << m.connector << m.mode << m.properties;
-    a.endStructure();
-    return a;
-}
-const QDBusArgument &operator>>(const QDBusArgument &a, MonitorChoice &m)
-{
-    a.beginStructure();
-    a >> m.connector >> m.mode >> m.properties;
-    a.endStructure();
-    return a;
-}
-QDBusArgument &operator<<(QDBusArgument &a, const LogicalMonitor &m)
-{
-    a.beginStructure();
-    a << m.x << m.y << m.scale << m.transform << m.primary << m.monitors;
-    a.endStructure();
-    return a;
-}
-const QDBusArgument &operator>>(const QDBusArgument &a, LogicalMonitor &m)
-{
-    a.beginStructure();
-    a >> m.x >> m.y >> m.scale >> m.transform >> m.primary >> m.monitors;
-    a.endStructure();
-    return a;
-}
+constexpr int kSettleMs = MutterDriver::kSettle;
+constexpr quint32 kEscape = MutterDriver::kEscape;
 } // namespace
-
-Q_DECLARE_METATYPE(MonitorChoice)
-Q_DECLARE_METATYPE(LogicalMonitor)
 
 class TestE2EMutter : public QObject {
     Q_OBJECT
-public slots:
-    void StreamAdded(uint node) { node_ = node; }
-
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -98,77 +37,58 @@ private slots:
     void rightEdgePansAtScale1();
 
 private:
-    bool StartDesktop(QSize monitor, int scale, QString *error);
-    void StopDesktop();
-    QDBusMessage Call(const QString &path, const QString &interface, const QString &method,
-                      const QVariantList &args = {}, const QString &service = {});
-    bool SetScale(int scale, QString *error);
-    bool StartRemoteDesktop(QString *error);
-    bool StartProgram();
-    QImage Shot();
+    // The cases' own words for the driver's input and screenshots.
+    bool StartProgram()
+    {
+        app_ = std::make_unique<QProcess>();
+        return m_.StartProgram(*app_);
+    }
+    QImage Shot() { return m_.Shot(); }
+    bool SetScale(int scale, QString *error) { return (*error = m_.SetScale(scale)).isEmpty(); }
 
     // ---- input, in logical pixels ----
-    bool MoveTo(QPointF p, int settleMs = kSettleMs);
-    bool Push(QPoint direction);
-    bool Button(bool pressed);
-    bool Key(quint32 keysym, bool pressed);
+    bool MoveTo(QPointF p, int settleMs = kSettleMs) { return m_.MoveTo(p, settleMs); }
+    bool Push(QPoint direction) { return m_.Push(direction); }
+    bool Button(bool pressed) { return m_.Button(pressed); }
+    bool Key(quint32 keysym, bool pressed) { return m_.Key(keysym, pressed); }
     // Pushes the pointer from `off` towards direction for holdMs, then moves it back.
-    bool PushFor(QPoint off, QPoint direction, int holdMs);
-    // A screenshot takes seconds here: the pointer is pushed for a moment, taken off the edge
-    // and the view looked at, until it has moved.
+    bool PushFor(QPoint off, QPoint direction, int holdMs)
+    {
+        return m_.PushFor(off, direction, holdMs);
+    }
     QImage PushUntilMoved(QPoint off, QPoint direction, const QImage &before)
     {
-        return e2e::PushUntilMoved(
-            [this, off, direction](int holdMs) { return PushFor(off, direction, holdMs); },
-            [this] { return Shot(); }, before);
+        return m_.PushUntilMoved(off, direction, before);
     }
 
-    std::unique_ptr<Session> session_;
-    QProcess bus_;
-    QProcess pipewire_;
-    QProcess wireplumber_;
-    QProcess mutter_;
-    QString busName_;
-    QString rdSession_;
-    QString stream_;
-    uint node_ = 0;
-    int scale_ = 1;
-    QSize device_;
+    MutterDriver m_;
     std::unique_ptr<QProcess> app_;
 };
 
 void TestE2EMutter::initTestCase()
 {
-    qDBusRegisterMetaType<MonitorChoice>();
-    qDBusRegisterMetaType<QList<MonitorChoice>>();
-    qDBusRegisterMetaType<LogicalMonitor>();
-    qDBusRegisterMetaType<QList<LogicalMonitor>>();
-
     const QString needs = QStringLiteral(
         "%1 is missing; the GNOME end-to-end tests need mutter, pipewire, wireplumber, "
         "dbus-daemon, gst-launch-1.0 with the PipeWire plugin, setpriv (as root) and qt6-wayland");
-    const QString missing = MissingForWaylandSession(
-        {"mutter", "pipewire", "wireplumber", "dbus-daemon", "gst-launch-1.0", "gst-inspect-1.0"});
+    const QString missing = MutterDriver::Missing();
     E2E_REQUIRE_TOOL(missing.isEmpty(), needs.arg(missing));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
 
-    QString error;
-    QVERIFY2(StartDesktop({2560, 1600}, 2, &error), qPrintable(error));
-    // Also fills the session user's GStreamer registry, which the screenshots need.
-    E2E_REQUIRE_TOOL(session_->Run(QStringLiteral("gst-inspect-1.0"),
-                                   {QStringLiteral("pipewiresrc")}, nullptr, 60000),
+    const QString error = m_.Start({2560, 1600}, 2);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    E2E_REQUIRE_TOOL(m_.HasPipeWireSource(),
                      needs.arg(QStringLiteral("GStreamer's pipewiresrc (gstreamer1.0-pipewire)")));
 }
 
 // Each test meets a program of its own, fresh from its start, on mutter at the scale its name
-// says; mutter is started anew only when the scale changes.
+// says; mutter is started anew only when its scale is another (a test that changed it, or the
+// other scale's test).
 void TestE2EMutter::init()
 {
     const int scale = QByteArray(QTest::currentTestFunction()).endsWith("AtScale1") ? 1 : 2;
-    if (scale != scale_) {
-        StopDesktop();
-        QString error;
-        QVERIFY2(StartDesktop(QSize(1280, 800) * scale, scale, &error), qPrintable(error));
+    if (scale != m_.Scale()) {
+        const QString error = m_.Start(QSize(1280, 800) * scale, scale);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     QVERIFY(StartProgram());
 }
@@ -176,284 +96,11 @@ void TestE2EMutter::init()
 void TestE2EMutter::cleanup()
 {
     if (app_)
-        Stop(*app_);
+        m_.StopProgram(*app_);
     app_.reset();
 }
 
-void TestE2EMutter::cleanupTestCase() { StopDesktop(); }
-
-bool TestE2EMutter::StartDesktop(QSize monitor, int scale, QString *error)
-{
-    session_ = std::make_unique<Session>();
-    *error = session_->Init();
-    if (!error->isEmpty())
-        return false;
-    if (session_->AsRoot()
-        && !session_->Run(QStringLiteral("test"),
-                          {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)})) {
-        *error = QStringLiteral("the unprivileged user cannot run " QUILLMERE_PATH);
-        return false;
-    }
-    const QString address = session_->StartBus(bus_);
-    if (address.isEmpty()) {
-        *error = QStringLiteral("the session bus did not start");
-        return false;
-    }
-    if (!session_->Start(pipewire_, QStringLiteral("pipewire"), {})
-        || !WaitFor(
-            [this] {
-                return QFileInfo::exists(session_->RuntimePath(QStringLiteral("pipewire-0")));
-            },
-            20000, [this] { return pipewire_.state() == QProcess::Running; })
-        || !session_->Start(wireplumber_, QStringLiteral("wireplumber"), {})) {
-        *error = QStringLiteral("pipewire did not start");
-        return false;
-    }
-    const QString display = QStringLiteral("wayland-mutter");
-    if (!session_->Start(mutter_, QStringLiteral("mutter"),
-                         {QStringLiteral("--headless"), QStringLiteral("--wayland"),
-                          QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
-                          QStringLiteral("%1x%2").arg(monitor.width()).arg(monitor.height()),
-                          QStringLiteral("--wayland-display=") + display})) {
-        *error = QStringLiteral("mutter did not start");
-        return false;
-    }
-    session_->Env().insert(QStringLiteral("WAYLAND_DISPLAY"), display);
-
-    static int connections = 0;
-    busName_ = QStringLiteral("mutter-%1").arg(++connections);
-    QDBusConnection bus = QDBusConnection::connectToBus(address, busName_);
-    if (!bus.isConnected()) {
-        *error = QStringLiteral("cannot connect to the session bus: ") + bus.lastError().message();
-        return false;
-    }
-    const bool up = WaitFor(
-        [&] {
-            return QFileInfo::exists(session_->RuntimePath(display))
-                   && bus.interface()->isServiceRegistered(kMutter
-                                                           + QStringLiteral(".DisplayConfig"))
-                   && bus.interface()->isServiceRegistered(kMutter
-                                                           + QStringLiteral(".RemoteDesktop"));
-        },
-        60000, [this] { return mutter_.state() == QProcess::Running; });
-    if (!up) {
-        *error = QStringLiteral("mutter did not come up, see ")
-                 + session_->LogPath(QStringLiteral("mutter.log"));
-        return false;
-    }
-    scale_ = scale;
-    device_ = monitor;
-    return SetScale(scale, error) && StartRemoteDesktop(error);
-}
-
-void TestE2EMutter::StopDesktop()
-{
-    if (!busName_.isEmpty()) {
-        QDBusConnection::disconnectFromBus(busName_);
-        busName_.clear();
-    }
-    Stop(mutter_);
-    Stop(wireplumber_);
-    Stop(pipewire_);
-    Stop(bus_);
-    node_ = 0;
-}
-
-QDBusMessage TestE2EMutter::Call(const QString &path, const QString &interface,
-                                 const QString &method, const QVariantList &args,
-                                 const QString &service)
-{
-    QDBusMessage m = QDBusMessage::createMethodCall(service.isEmpty() ? interface : service, path,
-                                                    interface, method);
-    m.setArguments(args);
-    return QDBusConnection(busName_).call(m, QDBus::Block, 20000);
-}
-
-bool TestE2EMutter::SetScale(int scale, QString *error)
-{
-    const QString display = kMutter + QStringLiteral(".DisplayConfig");
-    const QString path = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
-    const QDBusMessage state = Call(path, display, QStringLiteral("GetCurrentState"));
-    if (state.type() != QDBusMessage::ReplyMessage || state.arguments().size() < 2) {
-        *error = QStringLiteral("GetCurrentState: ") + state.errorMessage();
-        return false;
-    }
-    // The one virtual monitor: a((ssss)a(siiddada{sv})a{sv}), and its current mode.
-    QString connector;
-    QString mode;
-    const auto monitors = state.arguments().at(1).value<QDBusArgument>();
-    monitors.beginArray();
-    while (!monitors.atEnd()) {
-        monitors.beginStructure();
-        QString vendor;
-        QString product;
-        QString serial;
-        monitors.beginStructure();
-        monitors >> connector >> vendor >> product >> serial;
-        monitors.endStructure();
-        monitors.beginArray();
-        while (!monitors.atEnd()) {
-            QString id;
-            int width = 0;
-            int height = 0;
-            double refresh = 0;
-            double preferredScale = 0;
-            QList<double> scales;
-            QVariantMap properties;
-            monitors.beginStructure();
-            monitors >> id >> width >> height >> refresh >> preferredScale >> scales >> properties;
-            monitors.endStructure();
-            if (properties.value(QStringLiteral("is-current")).toBool())
-                mode = id;
-        }
-        monitors.endArray();
-        QVariantMap properties;
-        monitors >> properties;
-        monitors.endStructure();
-    }
-    monitors.endArray();
-    if (connector.isEmpty() || mode.isEmpty()) {
-        *error = QStringLiteral("no current monitor mode");
-        return false;
-    }
-    LogicalMonitor logical;
-    logical.scale = scale;
-    logical.monitors = {{connector, mode, {}}};
-    const QDBusMessage applied =
-        Call(path, display, QStringLiteral("ApplyMonitorsConfig"),
-             {state.arguments().at(0), 1U /* temporary */,
-              QVariant::fromValue(QList<LogicalMonitor>{logical}), QVariantMap()});
-    if (applied.type() != QDBusMessage::ReplyMessage) {
-        *error = QStringLiteral("ApplyMonitorsConfig: ") + applied.errorMessage();
-        return false;
-    }
-    return true;
-}
-
-bool TestE2EMutter::StartRemoteDesktop(QString *error)
-{
-    const QString rd = kMutter + QStringLiteral(".RemoteDesktop");
-    const QString sc = kMutter + QStringLiteral(".ScreenCast");
-    const QDBusMessage created = Call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), rd,
-                                      QStringLiteral("CreateSession"));
-    if (created.type() != QDBusMessage::ReplyMessage) {
-        *error = QStringLiteral("RemoteDesktop.CreateSession: ") + created.errorMessage();
-        return false;
-    }
-    rdSession_ = created.arguments().value(0).value<QDBusObjectPath>().path();
-    const QDBusMessage id =
-        Call(rdSession_, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-             {rd + QStringLiteral(".Session"), QStringLiteral("SessionId")}, rd);
-    const QString sessionId = id.arguments().value(0).value<QDBusVariant>().variant().toString();
-    const QDBusMessage cast =
-        Call(QStringLiteral("/org/gnome/Mutter/ScreenCast"), sc, QStringLiteral("CreateSession"),
-             {QVariantMap{{QStringLiteral("remote-desktop-session-id"), sessionId}}});
-    if (cast.type() != QDBusMessage::ReplyMessage) {
-        *error = QStringLiteral("ScreenCast.CreateSession: ") + cast.errorMessage();
-        return false;
-    }
-    // The monitor's stream, without the pointer's arrow.
-    const QDBusMessage recorded = Call(
-        cast.arguments().value(0).value<QDBusObjectPath>().path(), sc + QStringLiteral(".Session"),
-        QStringLiteral("RecordMonitor"),
-        {QString(), QVariantMap{{QStringLiteral("cursor-mode"), QVariant::fromValue(0U)}}}, sc);
-    if (recorded.type() != QDBusMessage::ReplyMessage) {
-        *error = QStringLiteral("RecordMonitor: ") + recorded.errorMessage();
-        return false;
-    }
-    stream_ = recorded.arguments().value(0).value<QDBusObjectPath>().path();
-    QDBusConnection(busName_).connect(QString(), stream_, sc + QStringLiteral(".Stream"),
-                                      QStringLiteral("PipeWireStreamAdded"), this,
-                                      SLOT(StreamAdded(uint)));
-    const QDBusMessage started =
-        Call(rdSession_, rd + QStringLiteral(".Session"), QStringLiteral("Start"), {}, rd);
-    if (started.type() != QDBusMessage::ReplyMessage) {
-        *error = QStringLiteral("RemoteDesktop.Session.Start: ") + started.errorMessage();
-        return false;
-    }
-    if (!WaitFor([this] { return node_ != 0; }, 20000)) {
-        *error = QStringLiteral("the screencast stream did not start");
-        return false;
-    }
-    // The headless seat gets a keyboard with the first injected key, which is itself lost.
-    return Key(kShift, true) && Key(kShift, false);
-}
-
-bool TestE2EMutter::StartProgram()
-{
-    app_ = std::make_unique<QProcess>();
-    return session_->StartProgram(
-        *app_, [this](QPoint p, bool settle) { return settle ? MoveTo(p) : MoveTo(p, 0); },
-        [this] { return Shot(); });
-}
-
-QImage TestE2EMutter::Shot()
-{
-    QByteArray raw;
-    const bool ok = session_->Run(
-        QStringLiteral("gst-launch-1.0"),
-        {QStringLiteral("-q"), QStringLiteral("pipewiresrc"), QStringLiteral("path=%1").arg(node_),
-         QStringLiteral("num-buffers=1"), QStringLiteral("!"), QStringLiteral("videoconvert"),
-         QStringLiteral("!"), QStringLiteral("video/x-raw,format=BGRx"), QStringLiteral("!"),
-         QStringLiteral("fdsink"), QStringLiteral("fd=1")},
-        &raw, 60000);
-    const qsizetype bytes = qsizetype(device_.width()) * device_.height() * 4;
-    if (!ok || raw.size() != bytes) {
-        qWarning("screenshot: %lld bytes, %lld expected", static_cast<long long>(raw.size()),
-                 static_cast<long long>(bytes));
-        return {};
-    }
-    const QImage device(reinterpret_cast<const uchar *>(raw.constData()), device_.width(),
-                        device_.height(), device_.width() * 4, QImage::Format_RGB32);
-    return LogicalPixels(device, scale_).copy();
-}
-
-bool TestE2EMutter::MoveTo(QPointF p, int settleMs)
-{
-    // The stream's coordinates are the monitor's device pixels.
-    const QDBusMessage r =
-        Call(rdSession_, kMutter + QStringLiteral(".RemoteDesktop.Session"),
-             QStringLiteral("NotifyPointerMotionAbsolute"),
-             {stream_, p.x() * scale_, p.y() * scale_}, kMutter + QStringLiteral(".RemoteDesktop"));
-    QTest::qWait(settleMs);
-    return r.type() == QDBusMessage::ReplyMessage;
-}
-
-bool TestE2EMutter::Push(QPoint direction)
-{
-    const QPointF far = QPointF(direction) * 400.0;
-    return Call(rdSession_, kMutter + QStringLiteral(".RemoteDesktop.Session"),
-                QStringLiteral("NotifyPointerMotionRelative"), {far.x(), far.y()},
-                kMutter + QStringLiteral(".RemoteDesktop"))
-               .type()
-           == QDBusMessage::ReplyMessage;
-}
-
-bool TestE2EMutter::Button(bool pressed)
-{
-    return Call(rdSession_, kMutter + QStringLiteral(".RemoteDesktop.Session"),
-                QStringLiteral("NotifyPointerButton"), {kLeftButton, pressed},
-                kMutter + QStringLiteral(".RemoteDesktop"))
-               .type()
-           == QDBusMessage::ReplyMessage;
-}
-
-bool TestE2EMutter::Key(quint32 keysym, bool pressed)
-{
-    return Call(rdSession_, kMutter + QStringLiteral(".RemoteDesktop.Session"),
-                QStringLiteral("NotifyKeyboardKeysym"), {keysym, pressed},
-                kMutter + QStringLiteral(".RemoteDesktop"))
-               .type()
-           == QDBusMessage::ReplyMessage;
-}
-
-bool TestE2EMutter::PushFor(QPoint off, QPoint direction, int holdMs)
-{
-    if (!MoveTo(off, 0) || !Push(direction))
-        return false;
-    QTest::qWait(holdMs);
-    return MoveTo(off);
-}
+void TestE2EMutter::cleanupTestCase() { m_.Stop(); }
 
 // ---------------------------------------------------------------------------------------
 
