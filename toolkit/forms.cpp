@@ -132,6 +132,40 @@ private:
     std::function<void()> task_;
     bool fired_ = false;
 };
+
+// Runs a task once the compositor has placed a mapped window: when the window enters an
+// output other than the one Qt assumed, or takes the keyboard focus (a compositor shows a
+// window, and so places it, before it focuses it), or at the latest after a deadline, for a
+// window placed where Qt assumed and left without focus. GNOME's compositor places a new
+// window some time after it is mapped; a full-screen request before that keeps it on the
+// first output.
+class TOncePlaced : public QObject {
+public:
+    static constexpr int kDeadlineMs = 500;
+
+    TOncePlaced(QWindow *window, std::function<void()> task)
+        : QObject(window), task_(std::move(task))
+    {
+        connect(window, &QWindow::screenChanged, this, &TOncePlaced::Fire);
+        connect(window, &QWindow::activeChanged, this, &TOncePlaced::Fire);
+        QTimer::singleShot(kDeadlineMs, this, &TOncePlaced::Fire);
+        if (window->isActive())
+            Fire();
+    }
+
+private:
+    void Fire()
+    {
+        if (fired_)
+            return;
+        fired_ = true;
+        disconnect(parent(), nullptr, this, nullptr);
+        task_();
+        deleteLater();
+    }
+    std::function<void()> task_;
+    bool fired_ = false;
+};
 } // namespace---------------------------------------------------------------------------
 
 void TForm::SetCaption(const QString &c)
@@ -250,12 +284,14 @@ void TForm::ShowAsDesigned()
         }
     }
     ApplyWindowState();
-    // Qt would name the output of the window's screen in its full-screen request: before the
-    // window is shown that is the first output, wherever the user is. The window is shown
-    // without the state, so the compositor places it as any new window, where the user is;
-    // once it is mapped it asks for full screen on no output in particular, which keeps it on
-    // the output it was placed on. The state comes back with the compositor's answer.
-    const bool compositorPlaces = WaylandShell::Active() && (windowState() & Qt::WindowFullScreen);
+    // Qt names the output of the window's screen in its full-screen request: before the window
+    // is shown that is the first output, wherever the user is. With several outputs the window
+    // is shown without the state, so the compositor places it as any new window, where the
+    // user is; once placed it asks for full screen on no output in particular, which keeps it
+    // on the output it was placed on. The state comes back with the compositor's answer.
+    const bool compositorPlaces = WaylandShell::Active()
+                                  && (windowState() & Qt::WindowFullScreen)
+                                  && QGuiApplication::screens().size() > 1;
     if (compositorPlaces)
         setWindowState(windowState() & ~Qt::WindowFullScreen);
     // The window itself holds the keyboard at start: Esc and the arrows work at once, and no
@@ -281,11 +317,14 @@ void TForm::ShowAsDesigned()
     if (!compositorPlaces && token.isEmpty())
         return;
     new TAfterFirstExpose(windowHandle(), [this, compositorPlaces, token = std::move(token)] {
-        if (compositorPlaces
-            && !WaylandShell::FullScreenWhereTheCompositorChooses(windowHandle()))
-            setWindowState(windowState() | Qt::WindowFullScreen);
         if (!token.isEmpty())
             WaylandShell::Activate(windowHandle(), token);
+        if (!compositorPlaces)
+            return;
+        new TOncePlaced(windowHandle(), [this] {
+            if (!WaylandShell::FullScreenWhereTheCompositorChooses(windowHandle()))
+                setWindowState(windowState() | Qt::WindowFullScreen);
+        });
     });
 }
 
