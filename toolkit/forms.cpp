@@ -166,7 +166,7 @@ private:
     std::function<void()> task_;
     bool fired_ = false;
 };
-} // namespace---------------------------------------------------------------------------
+} // namespace
 
 void TForm::SetCaption(const QString &c)
 {
@@ -289,8 +289,7 @@ void TForm::ShowAsDesigned()
     // is shown without the state, so the compositor places it as any new window, where the
     // user is; once placed it asks for full screen on no output in particular, which keeps it
     // on the output it was placed on. The state comes back with the compositor's answer.
-    const bool compositorPlaces = WaylandShell::Active()
-                                  && (windowState() & Qt::WindowFullScreen)
+    const bool compositorPlaces = WaylandShell::Active() && (windowState() & Qt::WindowFullScreen)
                                   && QGuiApplication::screens().size() > 1;
     if (compositorPlaces)
         setWindowState(windowState() & ~Qt::WindowFullScreen);

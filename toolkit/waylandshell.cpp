@@ -13,22 +13,22 @@ namespace {
 // none of its events, so the protocol files and their generator are not needed to build.
 const wl_interface *kTokenTypes[] = {nullptr, &wl_seat_interface, &wl_surface_interface};
 const wl_message kTokenRequests[] = {
-    {"set_serial", "uo", kTokenTypes},   {"set_app_id", "s", kTokenTypes},
+    {"set_serial", "uo", kTokenTypes},     {"set_app_id", "s", kTokenTypes},
     {"set_surface", "o", kTokenTypes + 2}, {"commit", "", kTokenTypes},
     {"destroy", "", kTokenTypes},
 };
 const wl_message kTokenEvents[] = {{"done", "s", kTokenTypes}};
-const wl_interface kActivationTokenInterface = {"xdg_activation_token_v1", 1, 5, kTokenRequests,
-                                                1, kTokenEvents};
+const wl_interface kActivationTokenInterface = {
+    "xdg_activation_token_v1", 1, 5, kTokenRequests, 1, kTokenEvents};
 const wl_interface *kActivationTypes[] = {&kActivationTokenInterface, nullptr,
-                                                &wl_surface_interface};
+                                          &wl_surface_interface};
 const wl_message kActivationRequests[] = {
     {"destroy", "", kActivationTypes},
     {"get_activation_token", "n", kActivationTypes},
     {"activate", "so", kActivationTypes + 1},
 };
-const wl_interface kActivationInterface = {"xdg_activation_v1", 1, 3, kActivationRequests,
-                                           0, nullptr};
+const wl_interface kActivationInterface = {"xdg_activation_v1", 1, 3,
+                                           kActivationRequests, 0, nullptr};
 constexpr uint32_t kActivationDestroy = 0;
 constexpr uint32_t kActivationActivate = 2;
 // xdg_toplevel.set_fullscreen(output: nullable)
@@ -46,7 +46,7 @@ wl_display *WaylandDisplay()
 {
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
     return native ? static_cast<wl_display *>(
-                        native->nativeResourceForIntegration(QByteArrayLiteral("wl_display")))
+               native->nativeResourceForIntegration(QByteArrayLiteral("wl_display")))
                   : nullptr;
 }
 

@@ -653,10 +653,10 @@ bool TestE2EMutter::StartTwoMonitors(QString *error)
             return false;
         }
         streams[i] = recorded.arguments().value(0).value<QDBusObjectPath>().path();
-        QDBusConnection(busName_).connect(
-            QString(), streams[i], sc + QStringLiteral(".Stream"),
-            QStringLiteral("PipeWireStreamAdded"), this,
-            i == 0 ? SLOT(StreamAdded(uint)) : SLOT(SecondStreamAdded(uint)));
+        QDBusConnection(busName_).connect(QString(), streams[i], sc + QStringLiteral(".Stream"),
+                                          QStringLiteral("PipeWireStreamAdded"), this,
+                                          i == 0 ? SLOT(StreamAdded(uint))
+                                                 : SLOT(SecondStreamAdded(uint)));
     }
     node_ = 0;
     secondNode_ = 0;
@@ -719,7 +719,8 @@ void TestE2EMutter::opensWhereTheUserIsAtScale1()
     const uint there = second ? secondNode_ : firstNode_;
     const uint elsewhere = second ? firstNode_ : secondNode_;
 
-    QVERIFY2(StartProgramInPlace(there), "the program did not show on the monitor with the pointer");
+    QVERIFY2(StartProgramInPlace(there),
+             "the program did not show on the monitor with the pointer");
     const QImage s = ShotOf(there);
     QVERIFY2(!s.isNull(), "screenshot failed");
     const QString black = BlackEdge(s);
