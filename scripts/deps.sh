@@ -19,8 +19,9 @@ run_packages=(
   libqscintilla2-qt6-dev
   # the pointer query on X11, and XInput 2 raw motion for the pan timer
   libxcb1-dev libxcb-xinput-dev
-  # a native Wayland client on a Wayland desktop
-  qt6-wayland
+  # a native Wayland client on a Wayland desktop; its full-screen and activation requests
+  # go out on Qt's own connection (libwayland-client, Qt's platform header for the handles)
+  qt6-wayland libwayland-dev qt6-base-private-dev
   fonts-liberation
 )
 

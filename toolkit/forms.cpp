@@ -5,11 +5,14 @@
 #include "focusring.h"
 #include "mouse.h"
 #include "pointertracker.h"
+#include "waylandshell.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 // ---- TTimer ------------------------------------------------------------------------------
 
@@ -93,7 +96,77 @@ void TTimer::Update()
     }
 }
 
-// ---- TForm -------------------------------------------------------------------------------
+// ---- TForm ----
+
+namespace {
+// Runs a task once, just after the window's first exposure has been handled: on Wayland the
+// first frame is committed, and so the window mapped, while that event is handled.
+class TAfterFirstExpose : public QObject {
+public:
+    TAfterFirstExpose(QWindow *window, std::function<void()> task)
+        : QObject(window), task_(std::move(task))
+    {
+        window->installEventFilter(this);
+        if (window->isExposed())
+            Fire();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            Fire();
+        return false;
+    }
+
+private:
+    void Fire()
+    {
+        if (fired_)
+            return;
+        fired_ = true;
+        parent()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            task_();
+            deleteLater();
+        });
+    }
+    std::function<void()> task_;
+    bool fired_ = false;
+};
+
+// Runs a task once the compositor has placed a mapped window: when the window enters an
+// output other than the one Qt assumed, or takes the keyboard focus (a compositor shows a
+// window, and so places it, before it focuses it), or at the latest after a deadline, for a
+// window placed where Qt assumed and left without focus. GNOME's compositor places a new
+// window some time after it is mapped; a full-screen request before that keeps it on the
+// first output.
+class TOncePlaced : public QObject {
+public:
+    static constexpr int kDeadlineMs = 500;
+
+    TOncePlaced(QWindow *window, std::function<void()> task)
+        : QObject(window), task_(std::move(task))
+    {
+        connect(window, &QWindow::screenChanged, this, &TOncePlaced::Fire);
+        connect(window, &QWindow::activeChanged, this, &TOncePlaced::Fire);
+        QTimer::singleShot(kDeadlineMs, this, &TOncePlaced::Fire);
+        if (window->isActive())
+            Fire();
+    }
+
+private:
+    void Fire()
+    {
+        if (fired_)
+            return;
+        fired_ = true;
+        disconnect(parent(), nullptr, this, nullptr);
+        task_();
+        deleteLater();
+    }
+    std::function<void()> task_;
+    bool fired_ = false;
+};
+} // namespace
 
 void TForm::SetCaption(const QString &c)
 {
@@ -211,6 +284,15 @@ void TForm::ShowAsDesigned()
         }
     }
     ApplyWindowState();
+    // Qt names the output of the window's screen in its full-screen request: before the window
+    // is shown that is the first output, wherever the user is. With several outputs the window
+    // is shown without the state, so the compositor places it as any new window, where the
+    // user is; once placed it asks for full screen on no output in particular, which keeps it
+    // on the output it was placed on. The state comes back with the compositor's answer.
+    const bool compositorPlaces = WaylandShell::Active() && (windowState() & Qt::WindowFullScreen)
+                                  && QGuiApplication::screens().size() > 1;
+    if (compositorPlaces)
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
     // The window itself holds the keyboard at start: Esc and the arrows work at once, and no
     // control is focused (and lit, or out of view) before the user moves the focus.
     if (!focusWidget())
@@ -223,10 +305,26 @@ void TForm::ShowAsDesigned()
         FollowScreen(window->screen());
     }
     // On X11 without a window manager nothing gives the new window the keyboard; it takes it
-    // itself. A Wayland client cannot: the compositor focuses the window it maps, and Qt's
-    // request for an activation token would stay pending (it is never freed).
-    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+    // itself. A Wayland client cannot ask Qt: its request for an activation token would stay
+    // pending (it is never freed). It hands over the launcher's start-up token instead, once
+    // the window is mapped, where one was given.
+    if (!WaylandShell::Active()) {
         activateWindow();
+        return;
+    }
+    QByteArray token = WaylandShell::TakeStartupToken();
+    if (!compositorPlaces && token.isEmpty())
+        return;
+    new TAfterFirstExpose(windowHandle(), [this, compositorPlaces, token = std::move(token)] {
+        if (!token.isEmpty())
+            WaylandShell::Activate(windowHandle(), token);
+        if (!compositorPlaces)
+            return;
+        new TOncePlaced(windowHandle(), [this] {
+            if (!WaylandShell::FullScreenWhereTheCompositorChooses(windowHandle()))
+                setWindowState(windowState() | Qt::WindowFullScreen);
+        });
+    });
 }
 
 // ---- registries --------------------------------------------------------------------------

@@ -190,6 +190,14 @@ public:
         return ok;
     }
 
+    const QString &FirstOutput() const { return kOutput; }
+    const QString &SecondOutput() const { return kSecondOutput; }
+    // Moves the seat's keyboard focus to an output (its workspace).
+    bool FocusOutput(const QString &output)
+    {
+        return Sway({QStringLiteral("focus"), QStringLiteral("output"), output});
+    }
+
     // sway's node for the program's window; empty when it has none.
     QJsonObject ProgramWindow()
     {
@@ -210,6 +218,19 @@ public:
             *app_, [this](QPoint p, bool settle) { return MoveTo(p, settle ? kSettle : 0); },
             [this] { return Shot(); }, [this] { return !ProgramWindow().isEmpty(); });
     }
+    // Starts the program with the pointer and the focus left where they are, and waits until
+    // sway has its window and `output` shows it painted.
+    bool StartProgramInPlace(const QString &output)
+    {
+        app_ = std::make_unique<QProcess>();
+        session_.PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
+        app_->start();
+        if (!app_->waitForStarted(10000))
+            return false;
+        return WaitFor([this] { return !ProgramWindow().isEmpty(); }, 20000,
+                       [this] { return app_->state() == QProcess::Running; })
+               && WaitUntilPainted([this, output] { return ShotOf(output); }, 60000);
+    }
     // The running program; only after StartProgram.
     QProcess &Program() { return *app_; }
     // Lets go of a held button first: a failed drag may leave it held, and the next program
@@ -224,11 +245,12 @@ public:
         app_.reset();
     }
 
-    QImage Shot()
+    QImage Shot() { return ShotOf(kOutput); }
+    QImage ShotOf(const QString &output)
     {
         QByteArray png;
         if (!session_.Run(QStringLiteral("grim"),
-                          {QStringLiteral("-o"), kOutput, QStringLiteral("-")}, &png))
+                          {QStringLiteral("-o"), output, QStringLiteral("-")}, &png))
             return {};
         return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
     }

@@ -26,6 +26,8 @@ private slots:
     void subPixelPositions_data();
     void subPixelPositions();
     void secondOutputStopsPanning();
+    void opensWhereTheUserIs_data();
+    void opensWhereTheUserIs();
 
 private:
     QImage Shot() { return w_.Shot(); }
@@ -190,6 +192,39 @@ void TestE2EWayland::secondOutputStopsPanning()
     QVERIFY(w_.MoveTo(edge - QPoint(1, 0), 0));
     QVERIFY2(w_.HoldUntilMoved(edge, kRest, later),
              "the view did not pan again when the pointer came back");
+}
+
+void TestE2EWayland::opensWhereTheUserIs_data()
+{
+    QTest::addColumn<bool>("second"); // the user is on the second output, else the first
+    QTest::addColumn<QRect>("cover"); // the window's place in sway's output layout
+    QTest::newRow("first output") << false << QRect(0, 0, 1280, 800);
+    QTest::newRow("second output") << true << QRect(1280, 0, 1280, 800);
+}
+
+void TestE2EWayland::opensWhereTheUserIs()
+{
+    QFETCH(bool, second);
+    QFETCH(QRect, cover);
+    QVERIFY(w_.AddSecondOutput());
+    // The user is there: the keyboard focus and the pointer both.
+    const QString output = second ? w_.SecondOutput() : w_.FirstOutput();
+    QVERIFY(w_.FocusOutput(output));
+    QVERIFY(second ? w_.MoveOnSecondOutput(kRest) : w_.MoveTo(kRest));
+
+    QVERIFY(w_.StartProgramInPlace(output));
+    const QJsonObject window = w_.ProgramWindow();
+    QCOMPARE(RectOf(window), cover);
+    QCOMPARE(window.value(QLatin1String("fullscreen_mode")).toInt(), 1);
+    const QImage s = w_.ShotOf(output);
+    QVERIFY2(!s.isNull(), "screenshot failed");
+    QCOMPARE(s.size(), QSize(1280, 800));
+    const QString black = BlackEdge(s);
+    QVERIFY2(black.isEmpty(), qPrintable(black));
+
+    // The window has the keyboard from the start: Esc with no click or pointer move first.
+    QVERIFY(w_.Key(SwayDriver::kEscape));
+    E2E_VERIFY_ENDS_ON_ESC(w_.Program());
 }
 
 QTEST_GUILESS_MAIN(TestE2EWayland)
