@@ -42,9 +42,9 @@ public:
     // The first tool this machine lacks, or an empty string.
     static QString Missing() { return MissingForWaylandSession({"kwin_wayland", "dbus-daemon"}); }
 
-    // Starts the session bus, KWin and the fake-input client. Returns what went wrong, or an
-    // empty string.
-    QString Start()
+    // Starts the session bus, KWin with `outputs` 1280x800 logical outputs side by side at
+    // `scale`, and the fake-input client. Returns what went wrong, or an empty string.
+    QString Start(int outputs = 1, int scale = kScale)
     {
         Stop();
         session_ = std::make_unique<Session>();
@@ -76,7 +76,8 @@ public:
                              {QStringLiteral("--virtual"), QStringLiteral("--width"),
                               QStringLiteral("1280"), QStringLiteral("--height"),
                               QStringLiteral("800"), QStringLiteral("--scale"),
-                              QString::number(kScale), QStringLiteral("--socket"), kDisplay},
+                              QString::number(scale), QStringLiteral("--output-count"),
+                              QString::number(outputs), QStringLiteral("--socket"), kDisplay},
                              kwinEnv))
             return QStringLiteral("kwin_wayland did not start");
         session_->Env().insert(QStringLiteral("WAYLAND_DISPLAY"), kDisplay);
@@ -139,6 +140,13 @@ public:
             app, [this](QPoint p, bool settle) { return MoveTo(p, settle ? kSettle : 0); },
             [this] { return Shot(); });
     }
+    // Starts the program (app) where the compositor places it, without waiting for it.
+    bool StartProgramAnywhere(QProcess &app)
+    {
+        session_->PrepareWaylandClient(app, QStringLiteral(QUILLMERE_PATH));
+        app.start();
+        return app.waitForStarted(10000);
+    }
     // Lets go of held keys first: a failed test may leave them held, and the next program must
     // not see them.
     void StopProgram(QProcess &app)
@@ -148,6 +156,7 @@ public:
         e2e::Stop(app);
     }
 
+    // The output with the pointer (KWin's active screen).
     QImage Shot()
     {
         int fds[2];

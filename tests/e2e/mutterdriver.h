@@ -3,7 +3,7 @@
 // pipewire and wireplumber, all run as the session's user, and the program as its Wayland
 // client. Input goes through mutter's remote-desktop D-Bus interface, screenshots come from its
 // screencast through PipeWire (gst-launch-1.0), the scale is set through DisplayConfig.
-// Positions are logical pixels of the one virtual monitor.
+// Positions are logical pixels of the monitor in use (the first, unless the test picks another).
 
 #include "processes.h"
 #include "screenshots.h"
@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QProcess>
 #include <QSize>
@@ -100,10 +101,11 @@ public:
                                          "gst-launch-1.0", "gst-inspect-1.0"});
     }
 
-    // Starts the session bus, pipewire, wireplumber and mutter with one virtual monitor of
-    // `monitor` device pixels at `scale`, and the remote-desktop session with its screencast.
-    // Returns what went wrong, or an empty string.
-    QString Start(QSize monitor, int scale)
+    // Starts the session bus, pipewire, wireplumber and mutter with `count` virtual monitors of
+    // `monitor` device pixels side by side (one at `scale`; several stay at scale 1), and the
+    // remote-desktop session with a screencast of each. Returns what went wrong, or an empty
+    // string.
+    QString Start(QSize monitor, int scale, int count = 1)
     {
         Stop();
         static const bool registered = [] {
@@ -134,11 +136,13 @@ public:
             || !session_->Start(wireplumber_, QStringLiteral("wireplumber"), {}))
             return QStringLiteral("pipewire did not start");
         const QString display = QStringLiteral("wayland-mutter");
-        if (!session_->Start(mutter_, QStringLiteral("mutter"),
-                             {QStringLiteral("--headless"), QStringLiteral("--wayland"),
-                              QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
-                              QStringLiteral("%1x%2").arg(monitor.width()).arg(monitor.height()),
-                              QStringLiteral("--wayland-display=") + display}))
+        QStringList args{QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                         QStringLiteral("--no-x11"),
+                         QStringLiteral("--wayland-display=") + display};
+        for (int i = 0; i < count; ++i)
+            args << QStringLiteral("--virtual-monitor")
+                 << QStringLiteral("%1x%2").arg(monitor.width()).arg(monitor.height());
+        if (!session_->Start(mutter_, QStringLiteral("mutter"), args))
             return QStringLiteral("mutter did not start");
         session_->Env().insert(QStringLiteral("WAYLAND_DISPLAY"), display);
 
@@ -162,9 +166,13 @@ public:
             return QStringLiteral("mutter did not come up, see ")
                    + session_->LogPath(QStringLiteral("mutter.log"));
         device_ = monitor;
-        if (QString error = SetScale(scale); !error.isEmpty())
-            return error;
-        return StartRemoteDesktop();
+        if (count == 1) {
+            if (QString error = SetScale(scale); !error.isEmpty())
+                return error;
+        } else {
+            scale_ = 1;
+        }
+        return StartRemoteDesktop(count);
     }
 
     // Stops mutter and its helpers (the program is the test's to stop).
@@ -180,10 +188,28 @@ public:
         e2e::Stop(bus_);
         node_ = 0;
         scale_ = 0;
+        nodes_.clear();
+        streams_.clear();
     }
 
     // The scale mutter runs at; 0 when it is not running.
     int Scale() const { return scale_; }
+
+    // Input and screenshots go to monitor `i`, counted from the left.
+    void UseMonitor(int i)
+    {
+        stream_ = streams_.value(i);
+        node_ = nodes_.value(i);
+    }
+    // Monitor i's screenshot, whichever monitor is in use.
+    QImage ShotOf(int i)
+    {
+        const uint inUse = node_;
+        node_ = nodes_.value(i);
+        QImage s = Shot();
+        node_ = inUse;
+        return s;
+    }
 
     // Whether GStreamer reads PipeWire here (gstreamer1.0-pipewire). Asking also fills the
     // session user's GStreamer registry, which the screenshots need.
@@ -259,6 +285,18 @@ public:
         return session_->StartProgram(
             app, [this](QPoint p, bool settle) { return MoveTo(p, settle ? kSettle : 0); },
             [this] { return Shot(); });
+    }
+    // Starts the program (app) where the compositor places it, and waits until monitor
+    // `shownOn` shows its start view (the bare workspace in the screen's middle).
+    bool StartProgramOn(QProcess &app, int shownOn)
+    {
+        session_->PrepareWaylandClient(app, QStringLiteral(QUILLMERE_PATH));
+        app.start();
+        return app.waitForStarted(10000)
+               && WaitUntilStill([this, shownOn] { return ShotOf(shownOn); }, 30000, 100,
+                                 [](const QImage &s) {
+                                     return !s.isNull() && s.pixel(640, 400) == kWorkspaceBg;
+                                 });
     }
     // Lets go of a held button and held keys first: a failed test may leave them held, and
     // the next program must not see them.
@@ -340,7 +378,13 @@ public:
     }
 
 private slots:
-    void StreamAdded(uint node) { node_ = node; }
+    // The message tells which monitor's stream came up.
+    void StreamAdded(uint node, const QDBusMessage &message)
+    {
+        const int i = streams_.indexOf(message.path());
+        if (i >= 0)
+            nodes_[i] = node;
+    }
 
 private:
     QDBusMessage Call(const QString &path, const QString &interface, const QString &method,
@@ -360,7 +404,47 @@ private:
                == QDBusMessage::ReplyMessage;
     }
 
-    QString StartRemoteDesktop()
+    // The monitors' connectors, from the left.
+    QStringList Connectors()
+    {
+        const QDBusMessage state =
+            Call(QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                 kMutter + QStringLiteral(".DisplayConfig"), QStringLiteral("GetCurrentState"));
+        if (state.type() != QDBusMessage::ReplyMessage || state.arguments().size() < 3)
+            return {};
+        // The logical monitors: a(iiduba(ssss)a{sv})
+        const auto logical = state.arguments().at(2).value<QDBusArgument>();
+        QMap<int, QString> byX;
+        logical.beginArray();
+        while (!logical.atEnd()) {
+            int x = 0;
+            int y = 0;
+            double scale = 1;
+            uint transform = 0;
+            bool primary = false;
+            logical.beginStructure();
+            logical >> x >> y >> scale >> transform >> primary;
+            logical.beginArray();
+            while (!logical.atEnd()) {
+                QString connector;
+                QString vendor;
+                QString product;
+                QString serial;
+                logical.beginStructure();
+                logical >> connector >> vendor >> product >> serial;
+                logical.endStructure();
+                byX.insert(x, connector);
+            }
+            logical.endArray();
+            QVariantMap properties;
+            logical >> properties;
+            logical.endStructure();
+        }
+        logical.endArray();
+        return byX.values();
+    }
+
+    QString StartRemoteDesktop(int count)
     {
         const QString rd = kMutter + QStringLiteral(".RemoteDesktop");
         const QString sc = kMutter + QStringLiteral(".ScreenCast");
@@ -379,23 +463,35 @@ private:
             {QVariantMap{{QStringLiteral("remote-desktop-session-id"), sessionId}}});
         if (cast.type() != QDBusMessage::ReplyMessage)
             return QStringLiteral("ScreenCast.CreateSession: ") + cast.errorMessage();
-        // The monitor's stream, without the pointer's arrow.
-        const QDBusMessage recorded = Call(
-            cast.arguments().value(0).value<QDBusObjectPath>().path(),
-            sc + QStringLiteral(".Session"), QStringLiteral("RecordMonitor"),
-            {QString(), QVariantMap{{QStringLiteral("cursor-mode"), QVariant::fromValue(0U)}}}, sc);
-        if (recorded.type() != QDBusMessage::ReplyMessage)
-            return QStringLiteral("RecordMonitor: ") + recorded.errorMessage();
-        stream_ = recorded.arguments().value(0).value<QDBusObjectPath>().path();
-        QDBusConnection(busName_).connect(QString(), stream_, sc + QStringLiteral(".Stream"),
-                                          QStringLiteral("PipeWireStreamAdded"), this,
-                                          SLOT(StreamAdded(uint)));
+        // One monitor: its stream, as the default monitor (no connector named). Several: one
+        // stream each, from the left.
+        const QStringList connectors = count == 1 ? QStringList{QString()} : Connectors();
+        if (connectors.size() != count)
+            return QStringLiteral("mutter shows %1 monitors, not %2")
+                .arg(connectors.size())
+                .arg(count);
+        for (const QString &connector : connectors) {
+            // Without the pointer's arrow.
+            const QDBusMessage recorded = Call(
+                cast.arguments().value(0).value<QDBusObjectPath>().path(),
+                sc + QStringLiteral(".Session"), QStringLiteral("RecordMonitor"),
+                {connector, QVariantMap{{QStringLiteral("cursor-mode"), QVariant::fromValue(0U)}}},
+                sc);
+            if (recorded.type() != QDBusMessage::ReplyMessage)
+                return QStringLiteral("RecordMonitor: ") + recorded.errorMessage();
+            streams_ << recorded.arguments().value(0).value<QDBusObjectPath>().path();
+            nodes_ << 0;
+            QDBusConnection(busName_).connect(
+                QString(), streams_.last(), sc + QStringLiteral(".Stream"),
+                QStringLiteral("PipeWireStreamAdded"), this, SLOT(StreamAdded(uint, QDBusMessage)));
+        }
         const QDBusMessage started =
             Call(rdSession_, rd + QStringLiteral(".Session"), QStringLiteral("Start"), {}, rd);
         if (started.type() != QDBusMessage::ReplyMessage)
             return QStringLiteral("RemoteDesktop.Session.Start: ") + started.errorMessage();
-        if (!WaitFor([this] { return node_ != 0; }, 20000))
+        if (!WaitFor([this] { return !nodes_.contains(0U); }, 20000))
             return QStringLiteral("the screencast stream did not start");
+        UseMonitor(0);
         // The headless seat gets a keyboard with the first injected key, which is itself lost.
         if (!Key(kShift, true) || !Key(kShift, false))
             return QStringLiteral("the first key did not reach mutter");
@@ -411,8 +507,10 @@ private:
     QProcess mutter_;
     QString busName_;
     QString rdSession_;
-    QString stream_;
+    QString stream_; // the monitor in use
     uint node_ = 0;
+    QStringList streams_; // each monitor's, from the left
+    QList<uint> nodes_;
     int scale_ = 0;
     QSize device_;
     bool buttonHeld_ = false;

@@ -39,9 +39,6 @@ private slots:
     void opensWhereTheUserIsAtScale1_data();
     void opensWhereTheUserIsAtScale1();
 
-public slots:
-    void SecondStreamAdded(uint node) { secondNode_ = node; }
-
 private:
     // The cases' own words for the driver's input and screenshots.
     bool StartProgram()
@@ -69,16 +66,6 @@ private:
 
     MutterDriver m_;
     std::unique_ptr<QProcess> app_;
-
-    // ---- two monitors side by side, each 1280x800 at scale 1 ----
-    bool StartTwoMonitors(QString *error);
-    // Where the program was shown: each monitor's screenshot, once the given one shows it.
-    bool StartProgramInPlace(uint shownOn);
-    QImage ShotOf(uint node);
-    uint firstNode_ = 0;
-    uint secondNode_ = 0;
-    QString firstStream_;
-    QString secondStream_;
 };
 
 void TestE2EMutter::initTestCase()
@@ -101,6 +88,9 @@ void TestE2EMutter::initTestCase()
 // other scale's test).
 void TestE2EMutter::init()
 {
+    // The two-monitor tests start a mutter and the program of their own.
+    if (QByteArray(QTest::currentTestFunction()).startsWith("opensWhereTheUserIs"))
+        return;
     const int scale = QByteArray(QTest::currentTestFunction()).endsWith("AtScale1") ? 1 : 2;
     if (scale != m_.Scale()) {
         const QString error = m_.Start(QSize(1280, 800) * scale, scale);
@@ -178,168 +168,6 @@ void TestE2EMutter::rightEdgePansAtScale1()
              "against the right edge");
 }
 
-bool TestE2EMutter::StartTwoMonitors(QString *error)
-{
-    session_ = std::make_unique<Session>();
-    *error = session_->Init();
-    if (!error->isEmpty())
-        return false;
-    const QString address = session_->StartBus(bus_);
-    if (address.isEmpty()) {
-        *error = QStringLiteral("the session bus did not start");
-        return false;
-    }
-    if (!session_->Start(pipewire_, QStringLiteral("pipewire"), {})
-        || !WaitFor(
-            [this] {
-                return QFileInfo::exists(session_->RuntimePath(QStringLiteral("pipewire-0")));
-            },
-            20000, [this] { return pipewire_.state() == QProcess::Running; })
-        || !session_->Start(wireplumber_, QStringLiteral("wireplumber"), {})) {
-        *error = QStringLiteral("pipewire did not start");
-        return false;
-    }
-    const QString display = QStringLiteral("wayland-mutter");
-    if (!session_->Start(mutter_, QStringLiteral("mutter"),
-                         {QStringLiteral("--headless"), QStringLiteral("--wayland"),
-                          QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
-                          QStringLiteral("1280x800"), QStringLiteral("--virtual-monitor"),
-                          QStringLiteral("1280x800"),
-                          QStringLiteral("--wayland-display=") + display})) {
-        *error = QStringLiteral("mutter did not start");
-        return false;
-    }
-    session_->Env().insert(QStringLiteral("WAYLAND_DISPLAY"), display);
-    static int connections = 0;
-    busName_ = QStringLiteral("mutter-two-%1").arg(++connections);
-    QDBusConnection bus = QDBusConnection::connectToBus(address, busName_);
-    const QString rd = kMutter + QStringLiteral(".RemoteDesktop");
-    const QString sc = kMutter + QStringLiteral(".ScreenCast");
-    if (!WaitFor(
-            [&] {
-                return QFileInfo::exists(session_->RuntimePath(display))
-                       && bus.interface()->isServiceRegistered(rd);
-            },
-            60000, [this] { return mutter_.state() == QProcess::Running; })) {
-        *error = QStringLiteral("mutter did not come up, see ")
-                 + session_->LogPath(QStringLiteral("mutter.log"));
-        return false;
-    }
-    scale_ = 1;
-    device_ = QSize(1280, 800);
-
-    // The monitors' connectors, in the order mutter lays them out from the left.
-    const QDBusMessage state =
-        Call(QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
-             kMutter + QStringLiteral(".DisplayConfig"), QStringLiteral("GetCurrentState"));
-    QStringList connectors;
-    if (state.type() == QDBusMessage::ReplyMessage && state.arguments().size() > 2) {
-        const auto logical = state.arguments().at(2).value<QDBusArgument>();
-        QMap<int, QString> byX;
-        logical.beginArray();
-        while (!logical.atEnd()) {
-            int x = 0;
-            int y = 0;
-            double scale = 1;
-            uint transform = 0;
-            bool primary = false;
-            logical.beginStructure();
-            logical >> x >> y >> scale >> transform >> primary;
-            logical.beginArray();
-            while (!logical.atEnd()) {
-                QString connector;
-                QString vendor;
-                QString product;
-                QString serial;
-                logical.beginStructure();
-                logical >> connector >> vendor >> product >> serial;
-                logical.endStructure();
-                byX.insert(x, connector);
-            }
-            logical.endArray();
-            QVariantMap properties;
-            logical >> properties;
-            logical.endStructure();
-        }
-        logical.endArray();
-        connectors = byX.values();
-    }
-    if (connectors.size() != 2) {
-        *error = QStringLiteral("mutter shows %1 monitors, not 2").arg(connectors.size());
-        return false;
-    }
-
-    const QDBusMessage created = Call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), rd,
-                                      QStringLiteral("CreateSession"));
-    if (created.type() != QDBusMessage::ReplyMessage) {
-        *error = QStringLiteral("RemoteDesktop.CreateSession: ") + created.errorMessage();
-        return false;
-    }
-    rdSession_ = created.arguments().value(0).value<QDBusObjectPath>().path();
-    const QDBusMessage id =
-        Call(rdSession_, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-             {rd + QStringLiteral(".Session"), QStringLiteral("SessionId")}, rd);
-    const QDBusMessage cast =
-        Call(QStringLiteral("/org/gnome/Mutter/ScreenCast"), sc, QStringLiteral("CreateSession"),
-             {QVariantMap{{QStringLiteral("remote-desktop-session-id"),
-                           id.arguments().value(0).value<QDBusVariant>().variant().toString()}}});
-    if (cast.type() != QDBusMessage::ReplyMessage) {
-        *error = QStringLiteral("ScreenCast.CreateSession: ") + cast.errorMessage();
-        return false;
-    }
-    const QString castPath = cast.arguments().value(0).value<QDBusObjectPath>().path();
-    QString streams[2];
-    for (int i = 0; i < 2; ++i) {
-        const QDBusMessage recorded =
-            Call(castPath, sc + QStringLiteral(".Session"), QStringLiteral("RecordMonitor"),
-                 {connectors.at(i),
-                  QVariantMap{{QStringLiteral("cursor-mode"), QVariant::fromValue(0U)}}},
-                 sc);
-        if (recorded.type() != QDBusMessage::ReplyMessage) {
-            *error = QStringLiteral("RecordMonitor: ") + recorded.errorMessage();
-            return false;
-        }
-        streams[i] = recorded.arguments().value(0).value<QDBusObjectPath>().path();
-        QDBusConnection(busName_).connect(QString(), streams[i], sc + QStringLiteral(".Stream"),
-                                          QStringLiteral("PipeWireStreamAdded"), this,
-                                          i == 0 ? SLOT(StreamAdded(uint))
-                                                 : SLOT(SecondStreamAdded(uint)));
-    }
-    node_ = 0;
-    secondNode_ = 0;
-    const QDBusMessage started =
-        Call(rdSession_, rd + QStringLiteral(".Session"), QStringLiteral("Start"), {}, rd);
-    if (started.type() != QDBusMessage::ReplyMessage
-        || !WaitFor([this] { return node_ != 0 && secondNode_ != 0; }, 20000)) {
-        *error = QStringLiteral("the screencast streams did not start");
-        return false;
-    }
-    firstNode_ = node_;
-    firstStream_ = streams[0];
-    secondStream_ = streams[1];
-    return Key(kShift, true) && Key(kShift, false);
-}
-
-QImage TestE2EMutter::ShotOf(uint node)
-{
-    const uint shown = node_;
-    node_ = node;
-    const QImage s = Shot();
-    node_ = shown;
-    return s;
-}
-
-bool TestE2EMutter::StartProgramInPlace(uint shownOn)
-{
-    app_ = std::make_unique<QProcess>();
-    session_->PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
-    app_->start();
-    // The start view shows the bare workspace in the middle of the screen.
-    return app_->waitForStarted(10000)
-           && WaitUntilStill([this, shownOn] { return ShotOf(shownOn); }, 30000, 100,
-                             [](const QImage &s) { return s.pixel(640, 400) == kWorkspaceBg; });
-}
-
 void TestE2EMutter::opensWhereTheUserIsAtScale1_data()
 {
     QTest::addColumn<bool>("second"); // the pointer is on the second monitor, else the first
@@ -350,29 +178,27 @@ void TestE2EMutter::opensWhereTheUserIsAtScale1_data()
 void TestE2EMutter::opensWhereTheUserIsAtScale1()
 {
     QFETCH(bool, second);
-    cleanup();
-    StopDesktop();
-    // The next test meets mutter as its own start makes it.
+    // A mutter of its own with two 1280x800 monitors side by side; the next test starts the
+    // mutter its name asks for.
     const auto restore = qScopeGuard([this] {
         cleanup();
-        StopDesktop();
-        scale_ = 0;
+        m_.Stop();
     });
-    QString error;
-    QVERIFY2(StartTwoMonitors(&error), qPrintable(error));
-    // The pointer moves within the monitor whose stream it is given.
-    stream_ = second ? secondStream_ : firstStream_;
+    const QString error = m_.Start({1280, 800}, 1, 2);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const int there = second ? 1 : 0;
+    // The pointer moves within the monitor in use.
+    m_.UseMonitor(there);
     QVERIFY(MoveTo(kRest));
-    const uint there = second ? secondNode_ : firstNode_;
-    const uint elsewhere = second ? firstNode_ : secondNode_;
 
-    QVERIFY2(StartProgramInPlace(there),
+    app_ = std::make_unique<QProcess>();
+    QVERIFY2(m_.StartProgramOn(*app_, there),
              "the program did not show on the monitor with the pointer");
-    const QImage s = ShotOf(there);
+    const QImage s = m_.ShotOf(there);
     QVERIFY2(!s.isNull(), "screenshot failed");
     const QString black = BlackEdge(s);
     QVERIFY2(black.isEmpty(), qPrintable(black));
-    const QImage other = ShotOf(elsewhere);
+    const QImage other = m_.ShotOf(1 - there);
     QVERIFY2(!other.isNull(), "screenshot failed");
     QVERIFY2(other.pixel(640, 400) != kWorkspaceBg, "the program shows on the other monitor too");
 
