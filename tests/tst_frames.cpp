@@ -1,5 +1,6 @@
 // Frames, group boxes and bordered panels: the same pixels however they were scrolled into
 // view, in the shades of the palette.
+#include "accessibilityevents.h"
 #include "formfixture.h"
 
 #include <QScreen>
@@ -15,6 +16,27 @@ QImage Shown(QWidget *window)
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
+
+// Adds up the area of every paint event that reaches the widgets it watches.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget *root)
+    {
+        root->installEventFilter(this);
+        for (QWidget *w : root->findChildren<QWidget *>())
+            w->installEventFilter(this);
+    }
+    qint64 area = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                area += qint64(r.width()) * r.height();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QString FirstDifferences(const QImage &a, const QImage &b, const QRegion &area)
 {
@@ -47,6 +69,8 @@ private slots:
     void shadesComeFromPalette();
     void regionPaintedPieceByPiece_data();
     void regionPaintedPieceByPiece();
+    void panStepRepaintsOnlyWhatComesIntoView_data();
+    void panStepRepaintsOnlyWhatComesIntoView();
 };
 
 void TestFrames::panAndBackLeavesNoTrace_data()
@@ -129,6 +153,39 @@ void TestFrames::shadesComeFromPalette()
     const int frameTop = QFontMetrics(f.form->pnlWorkspace->font()).height() / 2;
     QCOMPARE(moved.pixelColor(ws + QPoint(0, frameTop + 10)), dark);
     QCOMPARE(moved.pixelColor(ws + QPoint(1, frameTop + 10)), light);
+}
+
+// A pan step moves the pixels that stay in view and repaints only the strip that comes in.
+// Nothing the window holds in front of the view may stop that: a sibling overlapping it (the
+// screen reader's announcer, one pixel in size) makes Qt repaint the whole view every step.
+void TestFrames::panStepRepaintsOnlyWhatComesIntoView_data()
+{
+    QTest::addColumn<QPoint>("step");
+    QTest::newRow("right") << QPoint(-20, 0);
+    QTest::newRow("down") << QPoint(0, -20);
+    QTest::newRow("corner") << QPoint(-20, -20);
+}
+
+void TestFrames::panStepRepaintsOnlyWhatComesIntoView()
+{
+    QFETCH(QPoint, step);
+    FormFixture f;
+    f.SetWindowSize(QSize(1280, 800));
+    f.SetOffset(QPoint(-10, -10));
+    Announce(f.form->pnlWorkspace, QStringLiteral("Press 'Esc' to quit."));
+    f.form->repaint();
+    QCoreApplication::processEvents();
+    PaintedArea painted(f.form->pnlBase);
+    f.SetOffset(f.Offset() + step);
+    QCoreApplication::processEvents();
+    // The strips that come in, 20 pixels wide along the 1280x786 view, each painted at most
+    // twice (a control and what lies under it); the whole view is over 900 000.
+    const qint64 strips = 20 * (step.x() ? 786 : 0) + 20 * (step.y() ? 1280 : 0);
+    QVERIFY2(painted.area > 0, "nothing was painted");
+    QVERIFY2(painted.area <= 2 * strips,
+             qPrintable(QStringLiteral("%1 pixels painted for a step that brings %2 into view")
+                            .arg(painted.area)
+                            .arg(strips)));
 }
 
 QTEST_MAIN(TestFrames)

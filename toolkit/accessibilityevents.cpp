@@ -1,5 +1,7 @@
 #include "accessibilityevents.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QEvent>
 #include <QTimer>
@@ -113,9 +115,10 @@ TAnnouncer::TAnnouncer(QWidget *window) : QWidget(window)
     setObjectName(QStringLiteral("announcer"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    // One pixel in the window's corner, drawing nothing: a reader ignores an object without
-    // a place on screen.
-    setGeometry(0, 0, 1, 1);
+    // One pixel, drawing nothing: a reader ignores an object without a place on screen. It
+    // sits in the window's bottom-left corner, on the status strip: over the view, Qt would
+    // no longer scroll the view's pixels but repaint all of it at every pan step.
+    FollowWindow();
     // A child made after its window was shown would stay hidden, and a hidden object is not
     // spoken.
     show();
@@ -139,9 +142,13 @@ void TAnnouncer::Say(const QString &text)
     Send(&back);
 }
 
+void TAnnouncer::FollowWindow() { setGeometry(0, std::max(parentWidget()->height() - 1, 0), 1, 1); }
+
 bool TAnnouncer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::WindowActivate && pending_)
         Say(accessibleName());
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        FollowWindow();
     return QWidget::eventFilter(watched, event);
 }

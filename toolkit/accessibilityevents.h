@@ -46,6 +46,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Keeps to the window's bottom-left pixel, off the view that scrolls.
+    void FollowWindow();
+
     bool pending_ = false;
 };
 
