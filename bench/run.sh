@@ -187,11 +187,13 @@ xvfb_pid=$xvfb1_pid DISPLAY=$display1
 declare -A held_ir=()
 # held_ir_run NAME DIR CMD... [--qt-scroll]: instructions per moving tick of a held pan under
 # callgrind, its output file in DIR; CMD runs valgrind (env, or the sway client's environment).
+# glibc copies large blocks with rep movsb, which callgrind counts by the byte (and runs slowly):
+# with it switched off each copy counts as the vector instructions it takes.
 held_ir_run() {
   local name=$1 dir=$2; shift 2
   local args=()
   [ "${*: -1}" = --qt-scroll ] && { args=(--qt-scroll); set -- "${@:1:$#-1}"; }
-  "$@" valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$dir/cg-held-$name.out" \
+  "$@" env GLIBC_TUNABLES=glibc.cpu.x86_rep_movsb_threshold=0xffffffffffffffff valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$dir/cg-held-$name.out" \
     "$bin/quillmere-bench" held --pan-s 5 "${args[@]}" >"$out/cg-held-$name" 2>/dev/null || true
   local total n
   total=$(callgrind_total "$dir/cg-held-$name.out" 2>/dev/null || true)

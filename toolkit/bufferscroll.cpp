@@ -125,6 +125,20 @@ void CopyWithin(QImage &image, const QRegion &dest, QPoint delta)
 }
 
 namespace {
+// The same copy from another image of the same layout, whose pixels are not written to.
+void CopyBetween(QImage &image, const uchar *source, const QRegion &dest, QPoint delta)
+{
+    const int bytes = image.depth() / 8;
+    const qsizetype stride = image.bytesPerLine();
+    uchar *bits = image.bits();
+    for (const QRect &r : dest) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(bits + y * stride + r.x() * bytes,
+                        source + (y - delta.y()) * stride + (r.x() - delta.x()) * bytes,
+                        size_t(r.width()) * size_t(bytes));
+    }
+}
+
 bool enabled_ = true;
 } // namespace
 
@@ -184,10 +198,19 @@ bool MoveChild(QWidget *child, QPoint delta)
     const QRegion exposed = (moving - copied) | (seeThrough & area);
 
     // Into the buffer the next frame is painted in: Qt picks it now, with the last frame's
-    // pixels, and keeps it for that frame. An empty region clears nothing.
+    // pixels, and keeps it for that frame. An empty region clears nothing. While the compositor
+    // still holds the last frame's buffer, Qt copies it whole into another; the pixels are then
+    // taken from the last frame's buffer, which nothing writes to, in one pass.
+    const QImage *last = static_cast<const QImage *>(store->paintDevice());
+    const uchar *lastBits = last->constBits();
+    const qsizetype lastStride = last->bytesPerLine();
     store->beginPaint(QRegion());
-    CopyWithin(*static_cast<QImage *>(store->paintDevice()), Scaled(copied.translated(origin), k),
-         delta * k);
+    auto *next = static_cast<QImage *>(store->paintDevice());
+    const QRegion dest = Scaled(copied.translated(origin), k);
+    if (next->constBits() == lastBits || next->bytesPerLine() != lastStride)
+        CopyWithin(*next, dest, delta * k);
+    else
+        CopyBetween(*next, lastBits, dest, delta * k);
     store->endPaint();
 
     // Moved with updates off: Qt, unable to scroll, would repaint the whole parent.
