@@ -309,7 +309,6 @@ int Session(int argc, char **argv)
     return 0;
 }
 
-
 int Held(int argc, char **argv)
 {
     const int panS = std::max(1, IntArg(argc, argv, "--pan-s", 5));
@@ -400,9 +399,10 @@ int main(int argc, char **argv)
         return Session(argc, argv);
     if (std::strcmp(mode, "held") == 0)
         return Held(argc, argv);
-    std::fputs("usage: quillmere-bench startup | steps [--steps N] [--hide-minimap] | "
-               "session [--idle-s S] [--pan-s S] [--no-pan-timer-s S] [--slow-pan-timer-s S] "
-               "[--edge-trials N] [--hide-minimap] | held [--pan-s S] [--hide-minimap] [--qt-scroll]\n",
-               stderr);
+    std::fputs(
+        "usage: quillmere-bench startup | steps [--steps N] [--hide-minimap] | "
+        "session [--idle-s S] [--pan-s S] [--no-pan-timer-s S] [--slow-pan-timer-s S] "
+        "[--edge-trials N] [--hide-minimap] | held [--pan-s S] [--hide-minimap] [--qt-scroll]\n",
+        stderr);
     return 2;
 }

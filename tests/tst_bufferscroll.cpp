@@ -17,9 +17,9 @@ private slots:
 void TestBufferScroll::copyReadsEverySourceBeforeWriting_data()
 {
     QTest::addColumn<QPoint>("delta");
-    for (const QPoint d : {QPoint(-20, 0), QPoint(20, 0), QPoint(0, -20), QPoint(0, 20),
-                           QPoint(-20, -20), QPoint(20, 20), QPoint(-20, 20), QPoint(20, -20),
-                           QPoint(-3, 0), QPoint(0, 7)})
+    for (const QPoint d :
+         {QPoint(-20, 0), QPoint(20, 0), QPoint(0, -20), QPoint(0, 20), QPoint(-20, -20),
+          QPoint(20, 20), QPoint(-20, 20), QPoint(20, -20), QPoint(-3, 0), QPoint(0, 7)})
         QTest::addRow("(%d,%d)", d.x(), d.y()) << d;
 }
 

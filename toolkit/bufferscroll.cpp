@@ -105,7 +105,7 @@ void CopyWithin(QImage &image, const QRegion &dest, QPoint delta)
     }
     const bool up = delta.y() > 0;
     const bool leftwards = delta.x() > 0;
-    const int bytes = image.depth() / 8;
+    const qsizetype bytes = image.depth() / 8;
     const qsizetype stride = image.bytesPerLine();
     uchar *bits = image.bits();
     for (size_t n = 0; n < bands.size(); ++n) {
@@ -128,7 +128,7 @@ namespace {
 // The same copy from another image of the same layout, whose pixels are not written to.
 void CopyBetween(QImage &image, const uchar *source, const QRegion &dest, QPoint delta)
 {
-    const int bytes = image.depth() / 8;
+    const qsizetype bytes = image.depth() / 8;
     const qsizetype stride = image.bytesPerLine();
     uchar *bits = image.bits();
     for (const QRect &r : dest) {
@@ -165,8 +165,7 @@ bool MoveChild(QWidget *child, QPoint delta)
         return false;
     const qreal ratio = handle->devicePixelRatio();
     const QPaintDevice *device = store->paintDevice();
-    if (ratio < 1 || ratio != std::floor(ratio) || !device
-        || device->devType() != QInternal::Image)
+    if (ratio < 1 || ratio != std::floor(ratio) || !device || device->devType() != QInternal::Image)
         return false;
     const int k = int(ratio);
 
