@@ -11,12 +11,13 @@
 //                      optionally idle again with the pan timer stopped or slowed to 10 Hz,
 //                      N times the time from the pointer's jump onto the right column to the
 //                      first pan step, then the pointer held at the right edge
-//   held [--pan-s S] [--hide-minimap] [--qt-scroll]
+//   held [--pan-s S] [--hide-minimap] [--qt-scroll] [--native-workspace]
 //                      on any platform (a native Wayland client too): the pointer placed
 //                      in-process on the right column once the status message has closed, the
 //                      pan timer left to tick on its own for S seconds; under callgrind only
 //                      that interval is counted; --qt-scroll leaves every move to Qt's own
-//                      scroll (on Wayland: the whole view repainted at each step)
+//                      scroll (on Wayland: the whole view repainted at each step);
+//                      --native-workspace gives the workspace and the minimap native windows
 // --hide-minimap hides the minimap once the window is up: it lies over the workspace, and
 // Qt only scrolls a moved widget by copying pixels when nothing overlaps it.
 #include "benchcommon.h"
@@ -330,6 +331,12 @@ int Held(int argc, char **argv)
     const std::int64_t frameAt = MonotonicNs();
     if (hideMinimap)
         Form1->pnlMiniMap->Hide();
+    if (HasArg(argc, argv, "--native-workspace")) {
+        // The workspace as a native child (on Wayland a subsurface), the minimap too so that it
+        // stays in front: a window of its own that the compositor moves.
+        Form1->pnlWorkspace->winId();
+        Form1->pnlMiniMap->winId();
+    }
 
     long long ticks = 0, moving = 0, pixels = 0;
     bool right = true;
@@ -402,7 +409,8 @@ int main(int argc, char **argv)
     std::fputs(
         "usage: quillmere-bench startup | steps [--steps N] [--hide-minimap] | "
         "session [--idle-s S] [--pan-s S] [--no-pan-timer-s S] [--slow-pan-timer-s S] "
-        "[--edge-trials N] [--hide-minimap] | held [--pan-s S] [--hide-minimap] [--qt-scroll]\n",
+        "[--edge-trials N] [--hide-minimap] | held [--pan-s S] [--hide-minimap] [--qt-scroll] "
+        "[--native-workspace]\n",
         stderr);
     return 2;
 }

@@ -94,8 +94,11 @@ start_sway() {
   sleep 0.5
 }
 stop_sway() {
-  [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
-  [ -n "$sway_dir" ] && rm -rf "$sway_dir"
+  if [ -n "$sway_pid" ]; then
+    kill "$sway_pid" 2>/dev/null
+    wait "$sway_pid" 2>/dev/null || true
+  fi
+  if [ -n "$sway_dir" ]; then rm -rf "$sway_dir"; fi
   sway_pid="" sway_dir=""
   return 0
 }
@@ -201,7 +204,9 @@ held_ir_run() {
   if [ -n "$total" ] && [ -n "$n" ] && [ "$n" != 0 ]; then
     held_ir[$name]=$(awk -v t="$total" -v n="$n" 'BEGIN {print t / n}')
   fi
-  [ -n "${BENCH_KEEP:-}" ] && cp "$dir/cg-held-$name.out" "$out/" 2>/dev/null
+  if [ -n "${BENCH_KEEP:-}" ] && [ "$dir" != "$out" ]; then
+    cp "$dir/cg-held-$name.out" "$out/" 2>/dev/null || true
+  fi
   return 0
 }
 if [ -z "${BENCH_NO_WAYLAND:-}" ]; then
@@ -214,7 +219,8 @@ if [ -z "${BENCH_NO_WAYLAND:-}" ]; then
     QMBENCH_XVFB_PID=$xvfb4k_pid QT_SCALE_FACTOR=2 run "$bin/quillmere-bench" held --pan-s 5 \
       >"$out/held-x11-4k" 2>"$out/held-x11-4k.log"
     have_valgrind && held_ir_run x11-4k "$out" env QT_SCALE_FACTOR=2
-    kill "$xvfb4k_pid" 2>/dev/null && wait "$xvfb4k_pid" 2>/dev/null
+    kill "$xvfb4k_pid" 2>/dev/null
+    wait "$xvfb4k_pid" 2>/dev/null || true
     xvfb4k_pid=""
   else
     echo "bench: the 3840x2160 Xvfb did not start" >&2
