@@ -171,9 +171,9 @@ bool MoveChild(QWidget *child, QPoint delta)
 
     Pending *pending = Pending::Of(window);
     if (pending->copied.isEmpty()) {
-        // Whatever else waits to be painted is painted first, so no stale pixel is copied.
-        QEvent sync(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(window, &sync);
+        // Whatever else waits to be painted (its update request is posted) is painted first,
+        // so no stale pixel is copied.
+        QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
     } else if (pending->parent != parent) {
         return false;
     }
