@@ -183,13 +183,28 @@ bool MoveChild(QWidget *child, QPoint delta)
     const QPoint origin = parent->mapTo(window, QPoint());
     const QRegion area = QRect(QPoint(), parent->size()) & QRect(-origin, window->size());
     QRegion fixed, seeThrough;
+    const auto stays = [&](const QWidget *w, QPoint offset) {
+        const QRect r = w->geometry().translated(offset);
+        fixed += r;
+        if (!w->testAttribute(Qt::WA_OpaquePaintEvent) && !w->autoFillBackground())
+            seeThrough += r;
+    };
     for (QObject *o : parent->children()) {
         auto *w = qobject_cast<QWidget *>(o);
-        if (!w || w == child || w->isWindow() || !w->isVisible())
-            continue;
-        fixed += w->geometry();
-        if (!w->testAttribute(Qt::WA_OpaquePaintEvent) && !w->autoFillBackground())
-            seeThrough += w->geometry();
+        if (w && w != child && !w->isWindow() && w->isVisible())
+            stays(w, QPoint());
+    }
+    // So do the widgets in front of the parent or of its ancestors.
+    for (const QWidget *w = parent; w != window; w = w->parentWidget()) {
+        const QWidget *up = w->parentWidget();
+        const QObjectList &siblings = up->children();
+        const QPoint offset = -parent->mapTo(up, QPoint());
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size();
+             ++i) {
+            auto *s = qobject_cast<QWidget *>(siblings.at(i));
+            if (s && !s->isWindow() && s->isVisible())
+                stays(s, offset);
+        }
     }
     const QRegion moving = area - fixed;
     const QRegion copied =
