@@ -11,10 +11,18 @@
 //                      optionally idle again with the pan timer stopped or slowed to 10 Hz,
 //                      N times the time from the pointer's jump onto the right column to the
 //                      first pan step, then the pointer held at the right edge
+//   held [--pan-s S] [--hide-minimap] [--qt-scroll] [--native-workspace]
+//                      on any platform (a native Wayland client too): the pointer placed
+//                      in-process on the right column once the status message has closed, the
+//                      pan timer left to tick on its own for S seconds; under callgrind only
+//                      that interval is counted; --qt-scroll leaves every move to Qt's own
+//                      scroll (on Wayland: the whole view repainted at each step);
+//                      --native-workspace gives the workspace and the minimap native windows
 // --hide-minimap hides the minimap once the window is up: it lies over the workspace, and
 // Qt only scrolls a moved widget by copying pixels when nothing overlaps it.
 #include "benchcommon.h"
 
+#include "bufferscroll.h"
 #include "mouse.h"
 #include "program.h"
 #include "unit1.h"
@@ -302,6 +310,89 @@ int Session(int argc, char **argv)
     return 0;
 }
 
+int Held(int argc, char **argv)
+{
+    const int panS = std::max(1, IntArg(argc, argv, "--pan-s", 5));
+    const bool hideMinimap = HasArg(argc, argv, "--hide-minimap");
+    BufferScroll::SetEnabled(!HasArg(argc, argv, "--qt-scroll"));
+
+    QApplication qtApp(argc, argv);
+    // A compositor tells a client nothing of a pointer that is not over it, and the program
+    // must not see the real one: the pointer is placed in-process, as the tests place it.
+    std::optional<QPointF> pointer;
+    Mouse::SetCursorProvider([&] { return pointer; });
+    Program program;
+    TGroupBox *ws = Form1->pnlWorkspace;
+    // Generous: under callgrind the first frame at 4K takes long.
+    if (!ShowAndWaitForFrame(120000)) {
+        std::fputs("quillmere-bench: the window was never painted\n", stderr);
+        return 1;
+    }
+    const std::int64_t frameAt = MonotonicNs();
+    if (hideMinimap)
+        Form1->pnlMiniMap->Hide();
+    if (HasArg(argc, argv, "--native-workspace")) {
+        // The workspace as a native child (on Wayland a subsurface), the minimap too so that it
+        // stays in front: a window of its own that the compositor moves.
+        Form1->pnlWorkspace->winId();
+        Form1->pnlMiniMap->winId();
+    }
+
+    long long ticks = 0, moving = 0, pixels = 0;
+    bool right = true;
+    // On X11 the real pointer goes there too: its motion event wakes the pan timer, which
+    // sleeps while nothing moves (a no-op elsewhere).
+    const auto place = [&] {
+        const QPoint p = EdgePoint(right);
+        pointer = QPointF(p.x() + 0.5, p.y() + 0.5);
+        WarpPointer(p);
+    };
+    const TNotifyEvent handler = Form1->tmrPan->OnTimer;
+    Form1->tmrPan->OnTimer = [&, handler](TObject *sender) {
+        ++ticks;
+        const int l = ws->Left();
+        handler(sender);
+        const int d = std::abs(ws->Left() - l);
+        moving += d != 0;
+        pixels += d;
+        if (pointer && !CanPan(right)) {
+            right = !right;
+            place();
+        }
+    };
+
+    // The status message closes about 5.1 s after start; the held pan is measured without it.
+    Wait(int(std::max<std::int64_t>(0, 5500 - (MonotonicNs() - frameAt) / 1000000)));
+    right = CanPan(true);
+    place();
+    Wait(300);
+
+    PaintCounter counter(ws, Form1);
+    CpuMeter cpu;
+    const long long ticks0 = ticks, moving0 = moving, pixels0 = pixels;
+    cpu.Begin();
+    CALLGRIND_START_INSTRUMENTATION;
+    Wait(panS * 1000);
+    CALLGRIND_STOP_INSTRUMENTATION;
+    const double s = cpu.End("pan_");
+    pointer.reset();
+    const auto movingTicks = double(moving - moving0);
+    const auto paints = double(counter.paints);
+    Report("platform", QGuiApplication::platformName());
+    Report("device_pixel_ratio", Form1->devicePixelRatioF());
+    Report("viewport_px", static_cast<long long>(BaseView->Width()) * BaseView->Height());
+    Report("pan_ticks", ticks - ticks0);
+    Report("pan_moving_ticks", moving - moving0);
+    Report("pan_ticks_per_s", double(ticks - ticks0) / s);
+    Report("pan_px_per_s", double(pixels - pixels0) / s);
+    Report("pan_frames_per_s", double(counter.frames) / s);
+    Report("pan_paints_per_moving_tick", movingTicks > 0 ? paints / movingTicks : 0.0);
+    Report("pan_painted_px_per_paint", paints > 0 ? double(counter.paintedPixels) / paints : 0.0);
+    Report("hwm_kb", static_cast<long long>(PeakRssKb()));
+    Mouse::SetCursorProvider({});
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -313,9 +404,13 @@ int main(int argc, char **argv)
         return Steps(argc, argv);
     if (std::strcmp(mode, "session") == 0)
         return Session(argc, argv);
-    std::fputs("usage: quillmere-bench startup | steps [--steps N] [--hide-minimap] | "
-               "session [--idle-s S] [--pan-s S] [--no-pan-timer-s S] [--slow-pan-timer-s S] "
-               "[--edge-trials N] [--hide-minimap]\n",
-               stderr);
+    if (std::strcmp(mode, "held") == 0)
+        return Held(argc, argv);
+    std::fputs(
+        "usage: quillmere-bench startup | steps [--steps N] [--hide-minimap] | "
+        "session [--idle-s S] [--pan-s S] [--no-pan-timer-s S] [--slow-pan-timer-s S] "
+        "[--edge-trials N] [--hide-minimap] | held [--pan-s S] [--hide-minimap] [--qt-scroll] "
+        "[--native-workspace]\n",
+        stderr);
     return 2;
 }

@@ -4,6 +4,7 @@
 #   BENCH_RUNS=7            start-up runs of each program (the median counts)
 #   BENCH_SCREEN=1280x800x24
 #   BENCH_SCREEN2=2560x1600x24 the screen of the ratio-2 run (QT_SCALE_FACTOR=2)
+#   BENCH_NO_WAYLAND=1      leave out the held pan on headless sway (and its X11 twin at 4K)
 #   BENCH_NO_BUILD=1        use the programs already built in build/default
 #   BENCH_KEEP=DIR          keep the raw key=value outputs and callgrind files in DIR
 # valgrind is optional: without it the instruction counts show as n/a.
@@ -25,9 +26,14 @@ out=${BENCH_KEEP:-$(mktemp -d)}
 mkdir -p "$out"
 xvfb_pid=""
 xvfb2_pid=""
+xvfb4k_pid=""
+sway_pid=""
+sway_dir=""
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   [ -n "$xvfb2_pid" ] && kill "$xvfb2_pid" 2>/dev/null && wait "$xvfb2_pid" 2>/dev/null
+  [ -n "$xvfb4k_pid" ] && kill "$xvfb4k_pid" 2>/dev/null && wait "$xvfb4k_pid" 2>/dev/null
+  stop_sway
   [ -z "${BENCH_KEEP:-}" ] && rm -rf "$out"
   return 0
 }
@@ -48,6 +54,54 @@ run() { "$@" || echo "bench: failed (exit $?): $*" >&4; }
 have_valgrind() { command -v valgrind >/dev/null; }
 # callgrind_total FILE: the instructions counted in one callgrind output file.
 callgrind_total() { awk '/^totals:/ {print $2}' "$1"; }
+
+# ---- headless sway (wlroots, pixman renderer: no GPU) ----
+# sway refuses to run as root: under root it and its clients run as an unprivileged user
+# (quillmere-test when the machine has one, else nobody), in a runtime directory of that user's.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  wl_user=quillmere-test
+  id "$wl_user" >/dev/null 2>&1 || wl_user=nobody
+  as_user=(setpriv --reuid="$(id -u "$wl_user")" --regid="$(id -g "$wl_user")" --clear-groups --)
+fi
+have_sway() { command -v sway >/dev/null && { [ ${#as_user[@]} = 0 ] || command -v setpriv >/dev/null; }; }
+# start_sway WxH SCALE: one headless output of that mode and scale; sets sway_pid and
+# sway_env (the environment of a native Wayland client of it). Returns 1 when it did not start.
+start_sway() {
+  sway_dir=$(mktemp -d /tmp/quillmere-bench-sway.XXXXXX)
+  chmod 700 "$sway_dir"
+  [ ${#as_user[@]} = 0 ] || chown "$wl_user:" "$sway_dir"
+  printf 'output HEADLESS-1 resolution %s position 0 0 scale %s\nxwayland disable\ndefault_border none\nfocus_follows_mouse no\nmouse_warping none\n' \
+    "$1" "$2" >"$sway_dir/config"
+  chmod 644 "$sway_dir/config"
+  env -i PATH="$PATH" HOME="$sway_dir" XDG_RUNTIME_DIR="$sway_dir" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${as_user[@]}" sway -c "$sway_dir/config" \
+    >"$out/sway-$1.log" 2>&1 &
+  sway_pid=$!
+  local socket=""
+  for _ in $(seq 150); do
+    socket=$(cd "$sway_dir" && ls -1 2>/dev/null | grep -E '^wayland-[0-9]+$' | head -1 || true)
+    [ -n "$socket" ] && break
+    kill -0 "$sway_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$socket" ]; then
+    cat "$out/sway-$1.log" >&2
+    return 1
+  fi
+  sway_env=(env -i PATH="$PATH" HOME="$sway_dir" XDG_RUNTIME_DIR="$sway_dir" WAYLAND_DISPLAY="$socket"
+    QT_QPA_PLATFORM=wayland QT_HASH_SEED=0 QMBENCH_XVFB_PID="$sway_pid" "${as_user[@]}")
+  sleep 0.5
+}
+stop_sway() {
+  if [ -n "$sway_pid" ]; then
+    kill "$sway_pid" 2>/dev/null
+    wait "$sway_pid" 2>/dev/null || true
+  fi
+  if [ -n "$sway_dir" ]; then rm -rf "$sway_dir"; fi
+  sway_pid="" sway_dir=""
+  return 0
+}
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "bench: $(nproc) cores, load $load, screen $screen, Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6)" >&2
@@ -129,6 +183,70 @@ else
   echo "bench: the ratio-2 Xvfb did not start" >&2
 fi
 xvfb_pid=$xvfb1_pid DISPLAY=$display1
+
+# ---- 7. the held pan on Wayland: the program as a native client of a headless sway, at
+# 1280x800 ratio 1 and 3840x2160 ratio 2, and its X11 twin (the same held pan on Xvfb with
+# QT_SCALE_FACTOR=2) at 3840x2160; the pointer is placed in-process on the right column ----
+declare -A held_ir=()
+# held_ir_run NAME DIR CMD... [--qt-scroll]: instructions per moving tick of a held pan under
+# callgrind, its output file in DIR; CMD runs valgrind (env, or the sway client's environment).
+# glibc copies large blocks with rep movsb, which callgrind counts by the byte (and runs slowly):
+# with it switched off each copy counts as the vector instructions it takes.
+held_ir_run() {
+  local name=$1 dir=$2; shift 2
+  local args=()
+  [ "${*: -1}" = --qt-scroll ] && { args=(--qt-scroll); set -- "${@:1:$#-1}"; }
+  "$@" env GLIBC_TUNABLES=glibc.cpu.x86_rep_movsb_threshold=0xffffffffffffffff valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$dir/cg-held-$name.out" \
+    "$bin/quillmere-bench" held --pan-s 5 "${args[@]}" >"$out/cg-held-$name" 2>/dev/null || true
+  local total n
+  total=$(callgrind_total "$dir/cg-held-$name.out" 2>/dev/null || true)
+  n=$(get "$out/cg-held-$name" pan_moving_ticks)
+  if [ -n "$total" ] && [ -n "$n" ] && [ "$n" != 0 ]; then
+    held_ir[$name]=$(awk -v t="$total" -v n="$n" 'BEGIN {print t / n}')
+  fi
+  if [ -n "${BENCH_KEEP:-}" ] && [ "$dir" != "$out" ]; then
+    cp "$dir/cg-held-$name.out" "$out/" 2>/dev/null || true
+  fi
+  return 0
+}
+if [ -z "${BENCH_NO_WAYLAND:-}" ]; then
+  echo "bench: held pan, X11 and Wayland (headless sway, pixman)" >&2
+  run "$bin/quillmere-bench" held --pan-s 5 >"$out/held-x11" 2>"$out/held-x11.log"
+  have_valgrind && held_ir_run x11 "$out" env
+  mkdir -p "$out/x4k"
+  if start_xvfb 3840x2160x24 "$out/x4k"; then
+    xvfb4k_pid=$xvfb_pid
+    QMBENCH_XVFB_PID=$xvfb4k_pid QT_SCALE_FACTOR=2 run "$bin/quillmere-bench" held --pan-s 5 \
+      >"$out/held-x11-4k" 2>"$out/held-x11-4k.log"
+    have_valgrind && held_ir_run x11-4k "$out" env QT_SCALE_FACTOR=2
+    kill "$xvfb4k_pid" 2>/dev/null
+    wait "$xvfb4k_pid" 2>/dev/null || true
+    xvfb4k_pid=""
+  else
+    echo "bench: the 3840x2160 Xvfb did not start" >&2
+  fi
+  xvfb_pid=$xvfb1_pid DISPLAY=$display1
+  if have_sway; then
+    for mode in "1280x800 1 wl" "3840x2160 2 wl-4k"; do
+      set -- $mode
+      if start_sway "$1" "$2"; then
+        run "${sway_env[@]}" "$bin/quillmere-bench" held --pan-s 5 >"$out/held-$3" 2>"$out/held-$3.log"
+        # The same with every move left to Qt, which on Wayland repaints the whole view.
+        run "${sway_env[@]}" "$bin/quillmere-bench" held --pan-s 5 --qt-scroll >"$out/held-$3-qt" \
+          2>"$out/held-$3-qt.log"
+        if have_valgrind; then
+          held_ir_run "$3" "$sway_dir" "${sway_env[@]}"
+          held_ir_run "$3-qt" "$sway_dir" "${sway_env[@]}" --qt-scroll
+        fi
+      else
+        echo "bench: sway did not start at $1" >&2
+      fi
+      stop_sway
+    done
+  else
+    echo "bench: no sway (or setpriv): the Wayland rows show n/a" >&2
+  fi
+fi
 
 # The higher of the peaks seen at the first frame and at the end of the session.
 peak() { cat "$@" 2>/dev/null | grep '^hwm_kb=' | cut -d= -f2 | sort -n | tail -1 || true; }
@@ -258,6 +376,65 @@ BEGIN {
   printf "  idle CPU, exact: %s as built (pan timer on its wake rules), %s polling at 10 Hz, %s stopped\n",
     num(i_ns, "%.2f %%"), num(is_ns, "%.2f %%"), num(iq_ns, "%.2f %%")
 }'
+
+# ---- the held pan on X11 and Wayland ----
+if [ -z "${BENCH_NO_WAYLAND:-}" ]; then
+  held_args=()
+  for r in x11 x11-4k wl wl-4k wl-qt wl-4k-qt; do
+    f=$out/held-$r
+    held_args+=(-v "tps_${r//-/_}=$(get "$f" pan_ticks_per_s)" -v "px_${r//-/_}=$(get "$f" pan_px_per_s)"
+      -v "cpu_${r//-/_}=$(get "$f" pan_cpu_pct)" -v "srv_${r//-/_}=$(get "$f" pan_xvfb_cpu_pct)"
+      -v "mt_${r//-/_}=$(get "$f" pan_moving_ticks)" -v "s_${r//-/_}=$(get "$f" pan_seconds)"
+      -v "ppt_${r//-/_}=$(get "$f" pan_paints_per_moving_tick)" -v "ppx_${r//-/_}=$(get "$f" pan_painted_px_per_paint)"
+      -v "dpr_${r//-/_}=$(get "$f" device_pixel_ratio)" -v "ir_${r//-/_}=${held_ir[$r]:-n/a}")
+  done
+  awk -v screen="$screen" "${held_args[@]}" '
+function has(v) { return v != "" && v != "n/a" }
+function num(v, fmt) { return has(v) ? sprintf(fmt, v) : "n/a" }
+function div(a, b) { return has(a) && has(b) && b != 0 ? a / b : "n/a" }
+function verdict(ok, r) { return !has(r) ? "n/a" : ok ? "PASS" : "MISS" }
+function row(name, a, b, c, d) { printf "%-34s %11s %11s %11s %11s\n", name, a, b, c, d }
+# CPU per moving tick in ms, from the CPU share and the moving ticks a second.
+function step(cpu, mt, s) { return has(cpu) && has(mt) && has(s) && mt > 0 ? cpu * 10 / (mt / s) : "n/a" }
+BEGIN {
+  printf "\nHeld pan, X11 (Xvfb) beside Wayland (headless sway, pixman renderer, the program a native\n"
+  printf "client), in the same run; the pointer placed in-process on the right column for 5 s:\n\n"
+  row("figure", "X11", "X11", "sway", "sway")
+  row("screen", "1280x800", "3840x2160", "1280x800", "3840x2160")
+  row("device pixel ratio", num(dpr_x11, "%g"), num(dpr_x11_4k, "%g"), num(dpr_wl, "%g"), num(dpr_wl_4k, "%g"))
+  row("ticks per second", num(tps_x11, "%.1f"), num(tps_x11_4k, "%.1f"), num(tps_wl, "%.1f"), num(tps_wl_4k, "%.1f"))
+  row("pixels per second", num(px_x11, "%.0f"), num(px_x11_4k, "%.0f"), num(px_wl, "%.0f"), num(px_wl_4k, "%.0f"))
+  row("program CPU, one core", num(cpu_x11, "%.1f %%"), num(cpu_x11_4k, "%.1f %%"), num(cpu_wl, "%.1f %%"),
+      num(cpu_wl_4k, "%.1f %%"))
+  row("program CPU per step", num(step(cpu_x11, mt_x11, s_x11), "%.2f ms"),
+      num(step(cpu_x11_4k, mt_x11_4k, s_x11_4k), "%.2f ms"), num(step(cpu_wl, mt_wl, s_wl), "%.2f ms"),
+      num(step(cpu_wl_4k, mt_wl_4k, s_wl_4k), "%.2f ms"))
+  row("instructions per step", num(div(ir_x11, 1e6), "%.2f M"), num(div(ir_x11_4k, 1e6), "%.2f M"),
+      num(div(ir_wl, 1e6), "%.2f M"), num(div(ir_wl_4k, 1e6), "%.2f M"))
+  row("server CPU meanwhile", num(srv_x11, "%.1f %%"), num(srv_x11_4k, "%.1f %%"), num(srv_wl, "%.1f %%"),
+      num(srv_wl_4k, "%.1f %%"))
+  row("paints per moving tick", num(ppt_x11, "%.2f"), num(ppt_x11_4k, "%.2f"), num(ppt_wl, "%.2f"),
+      num(ppt_wl_4k, "%.2f"))
+  row("pixels painted per paint", num(div(ppx_x11, 1000), "%.0f k"), num(div(ppx_x11_4k, 1000), "%.0f k"),
+      num(div(ppx_wl, 1000), "%.0f k"), num(div(ppx_wl_4k, 1000), "%.0f k"))
+  printf "\nsway, every move left to Qt (--qt-scroll), which repaints the whole view:\n"
+  row("ticks per second", "", "", num(tps_wl_qt, "%.1f"), num(tps_wl_4k_qt, "%.1f"))
+  row("pixels per second", "", "", num(px_wl_qt, "%.0f"), num(px_wl_4k_qt, "%.0f"))
+  row("program CPU, one core", "", "", num(cpu_wl_qt, "%.1f %%"), num(cpu_wl_4k_qt, "%.1f %%"))
+  row("program CPU per step", "", "", num(step(cpu_wl_qt, mt_wl_qt, s_wl_qt), "%.2f ms"),
+      num(step(cpu_wl_4k_qt, mt_wl_4k_qt, s_wl_4k_qt), "%.2f ms"))
+  row("instructions per step", "", "", num(div(ir_wl_qt, 1e6), "%.2f M"), num(div(ir_wl_4k_qt, 1e6), "%.2f M"))
+  row("server CPU meanwhile", "", "", num(srv_wl_qt, "%.1f %%"), num(srv_wl_4k_qt, "%.1f %%"))
+  row("pixels painted per paint", "", "", num(div(ppx_wl_qt, 1000), "%.0f k"), num(div(ppx_wl_4k_qt, 1000), "%.0f k"))
+  printf "\n"
+  r = div(px_wl_4k, px_wl)
+  printf "%-62s %6s %-9s %s\n", "sway: pace at 3840x2160 ratio 2 / at 1280x800 ratio 1", num(r, "%.2fx"), ">= 0.9x",
+    verdict(r >= 0.9, r)
+  r = div(cpu_wl_4k, cpu_x11_4k)
+  printf "%-62s %6s %-9s %s\n", "3840x2160 ratio 2: program CPU on sway / on X11", num(r, "%.2fx"), "<= 1.5x",
+    verdict(r <= 1.5, r)
+}'
+fi
 
 # Typing into one 20,000-character line of each text box (information only). A program of its
 # own, built and run here so this figure stays apart from the table above.

@@ -1,6 +1,7 @@
 #include "control.h"
 
 #include "accessibilityevents.h"
+#include "bufferscroll.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -132,6 +133,8 @@ bool TControl::MoveByScrolling(const QRect &r)
         || self_->height() < parent->height())
         return false;
     const QPoint delta = r.topLeft() - self_->pos();
+    if (BufferScroll::Wanted() && BufferScroll::MoveChild(self_, delta))
+        return true;
     std::vector<std::pair<QWidget *, QPoint>> others;
     for (QObject *o : parent->children()) {
         auto *w = qobject_cast<QWidget *>(o);
