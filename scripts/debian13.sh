@@ -56,9 +56,19 @@ fi
 
 mounts=()
 cleanup() {
-  local proc i
-  for proc in /proc/[0-9]*; do # whatever still runs inside the root
-    [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill -KILL "${proc#/proc/}" 2>/dev/null || true
+  local proc i pass found
+  # Whatever still runs inside the root; again until nothing is left, as a build started
+  # between two looks may have spawned more.
+  for pass in 1 2 3 4 5; do
+    found=false
+    for proc in /proc/[0-9]*; do
+      if [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ]; then
+        kill -KILL "${proc#/proc/}" 2>/dev/null || true
+        found=true
+      fi
+    done
+    "$found" || break
+    sleep 0.2
   done
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" || true
@@ -91,10 +101,15 @@ chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
     . /etc/os-release
     echo "== debian13: $PRETTY_NAME, Qt $(dpkg-query -W -f="\${Version}" qt6-base-dev)," \
       "QScintilla $(dpkg-query -W -f="\${Version}" libqscintilla2-qt6-dev)"
+    # ccache, its cache kept in the root: a later run of the same sources (a fresh clone has
+    # new file times) compiles nothing again.
+    export CCACHE_DIR=/var/cache/ccache
     cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DQUILLMERE_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUILLMERE_BUILD_BENCH=OFF \
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
     nice cmake --build /build -j2
+    ccache --show-stats | grep -E "^(Cacheable|  Hits|  Misses)" || true
     cd /build
     bash /src/scripts/ctest.sh --output-on-failure \
-      -E "^(tst_e2e_kwin|tst_e2e_mutter|tst_e2e_orca|tst_e2e_wayland|tst_e2e_a11y|packaging_.*)\$"
+      -E "^(tst_e2e_kwin|tst_e2e_mutter|tst_e2e_orca|tst_e2e_wayland|packaging_.*)\$"
   '

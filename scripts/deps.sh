@@ -72,6 +72,11 @@ test_packages=(
   orca speech-dispatcher python3-pyatspi
 )
 
+# The Debian 13 lane's own: its builds in the cached root reuse earlier compilations.
+debian13_packages=(
+  ccache
+)
+
 # The Windows cross-build (mingw-w64 against the SDK of scripts/windows-sdk.sh), its installer
 # and portable zip, and its tests under Wine in Xvfb.
 windows_packages=(
@@ -94,7 +99,10 @@ case "$set_name" in
     packages=("${run_packages[@]}" "${packaging_packages[@]}" "${x11_test_packages[@]}"
       "${sway_test_packages[@]}" "${test_packages[@]}")
     ;;
-  debian13) packages=("${run_packages[@]}" "${x11_test_packages[@]}" "${sway_test_packages[@]}") ;;
+  debian13)
+    packages=("${run_packages[@]}" "${x11_test_packages[@]}" "${sway_test_packages[@]}"
+      "${debian13_packages[@]}")
+    ;;
   windows) packages=("${windows_packages[@]}") ;;
   *) echo "usage: deps.sh [run|test|packaging|windows|debian13]" >&2; exit 2 ;;
 esac
