@@ -108,8 +108,7 @@ chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUILLMERE_BUILD_BENCH=OFF \
       -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
     nice cmake --build /build -j2
-    ccache --show-stats | grep -E "^(Cacheable|  Hits|  Misses)" || true
-    cd /build
-    bash /src/scripts/ctest.sh --output-on-failure \
+    ccache --show-stats | grep -E "^  (Hits|Misses)" | head -n 2 || true
+    bash /src/scripts/ctest.sh --test-dir /build --no-tests=error --output-on-failure \
       -E "^(tst_e2e_kwin|tst_e2e_mutter|tst_e2e_orca|tst_e2e_wayland|packaging_.*)\$"
   '
