@@ -40,7 +40,12 @@ void TImage::Paint()
     if (Picture().isNull())
         return;
     QPainter &p = *Canvas.Painter();
-    const QPixmap &drawn = AtRatio(p.device()->devicePixelRatio());
+    // The ratio of the device actually painted on (the backing store, or an image the control
+    // is rendered into), which the painter's device, the widget, does not tell.
+    const QTransform toDevice = p.deviceTransform();
+    const qreal ratio =
+        toDevice.type() <= QTransform::TxScale ? toDevice.m11() : p.device()->devicePixelRatio();
+    const QPixmap &drawn = AtRatio(ratio);
     if (drawn.cacheKey() != opacityOf_)
         UpdateOpacity(drawn);
     p.drawPixmap(0, 0, drawn);
