@@ -38,7 +38,7 @@ QRect CursorArea(QPoint deviceTip) { return {deviceTip - QPoint(3, 3), QSize(64,
 struct Drawing {
     bool fractionalOffered = false; // the compositor offers wp_fractional_scale_manager_v1
     int preferredScale = 0;         // wp_fractional_scale_v1.preferred_scale, in 120ths
-    QSize buffer;                   // the largest buffer the program made
+    QSize buffer;                   // the last window-sized buffer the program made
     int bufferScale = 1;            // the largest wl_surface.set_buffer_scale
 };
 
@@ -59,10 +59,12 @@ Drawing ReadDrawing(const QString &log)
         QStringLiteral("wl_surface[@#]\\d+\\.set_buffer_scale\\((\\d+)\\)"));
     for (auto it = preferred.globalMatch(text); it.hasNext();)
         d.preferredScale = it.next().captured(1).toInt();
+    // Qt may draw its first frame before the preferred scale arrives: the last buffer as
+    // wide as the window at least (the pointer's are small) is the one it draws into.
     for (auto it = buffer.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         const QSize s(m.captured(1).toInt(), m.captured(2).toInt());
-        if (s.width() * s.height() > d.buffer.width() * d.buffer.height())
+        if (s.width() >= 1280)
             d.buffer = s;
     }
     for (auto it = bufferScale.globalMatch(text); it.hasNext();)
@@ -146,7 +148,7 @@ void TestE2EFractional::drawsAtTheOutputsRatio()
     QCOMPARE(s.size(), QSize(1920, 1200));
 
     const Drawing d = ReadDrawing(log);
-    qInfo("Qt %s, fractional-scale protocol %s, preferred scale %d/120, largest buffer %dx%d, "
+    qInfo("Qt %s, fractional-scale protocol %s, preferred scale %d/120, window buffer %dx%d, "
           "buffer scale %d",
           qVersion(), d.fractionalOffered ? "offered" : "not offered", d.preferredScale,
           d.buffer.width(), d.buffer.height(), d.bufferScale);
