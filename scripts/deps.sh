@@ -5,6 +5,8 @@
 #                                   (scripts/test.sh; the default)
 #   bash scripts/deps.sh packaging  the packaging validators (scripts/validate-packaging.sh)
 #   bash scripts/deps.sh windows    the cross-build for Windows and its tests under Wine
+#   bash scripts/deps.sh debian13   the run set and the tools of the tests the Debian 13 lane
+#                                   runs (scripts/debian13.sh, inside its root)
 # Each set is listed here only, one package or one commented group per line.
 set -euo pipefail
 
@@ -34,32 +36,46 @@ packaging_packages=(
   dpkg-dev
 )
 
-# The tests and the static checks, beside the run and packaging sets.
-test_packages=(
-  clang-format
-  clang-tidy
-  valgrind
-  util-linux
+# The X11 end-to-end tests (the Debian 13 lane runs these too).
+x11_test_packages=(
   # X11 in Xvfb, driven by xdotool, screenshots with ImageMagick
   xvfb xserver-xephyr xdotool imagemagick x11-utils
   # XTest moves the pointer in the raw-motion test
   libxcb-xtest0-dev
-  # headless sway, input through wayvnc, screenshots with grim (tst_e2e_wayland)
+  # X11 desktops: a window manager to minimise under, and xrandr to resize a screen
+  openbox x11-xserver-utils
+  # the screen reader test: the accessibility bus on a private session bus, read
+  # through libatspi
+  at-spi2-core libatspi2.0-dev dbus
+  # the unprivileged user the compositor tests run as under root (setpriv)
+  util-linux
+)
+
+# Headless sway, input through wayvnc, screenshots with grim (tst_e2e_wayland, and the
+# fractional-scale test the Debian 13 lane runs).
+sway_test_packages=(
   sway wayvnc grim
+)
+
+# The other tests and the static checks, beside the run and packaging sets.
+test_packages=(
+  clang-format
+  clang-tidy
+  valgrind
   # GNOME's compositor headless: its session bus, PipeWire for its screencast, and
   # gst-launch with the PipeWire source for the screenshots (tst_e2e_mutter)
-  mutter dbus pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+  mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
   gstreamer1.0-plugins-base
   # KDE's compositor headless (tst_e2e_kwin)
   kwin-wayland
-  # the screen reader test: the accessibility bus on a private session bus, read
-  # through libatspi
-  at-spi2-core libatspi2.0-dev
   # the real screen reader's walk (tst_e2e_orca): Orca, the speech service it logs
   # through, and its Python binding to the accessibility bus
   orca speech-dispatcher python3-pyatspi
-  # X11 desktops: a window manager to minimise under, and xrandr to resize a screen
-  openbox x11-xserver-utils
+)
+
+# The Debian 13 lane's own: its builds in the cached root reuse earlier compilations.
+debian13_packages=(
+  ccache
 )
 
 # The Windows cross-build (mingw-w64 against the SDK of scripts/windows-sdk.sh), its installer
@@ -80,9 +96,16 @@ set_name="${1:-test}"
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
   packaging) packages=("${packaging_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${packaging_packages[@]}" "${test_packages[@]}") ;;
+  test)
+    packages=("${run_packages[@]}" "${packaging_packages[@]}" "${x11_test_packages[@]}"
+      "${sway_test_packages[@]}" "${test_packages[@]}")
+    ;;
+  debian13)
+    packages=("${run_packages[@]}" "${x11_test_packages[@]}" "${sway_test_packages[@]}"
+      "${debian13_packages[@]}")
+    ;;
   windows) packages=("${windows_packages[@]}") ;;
-  *) echo "usage: deps.sh [run|test|packaging|windows]" >&2; exit 2 ;;
+  *) echo "usage: deps.sh [run|test|packaging|windows|debian13]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quillmere and runs every check and test: static checks, packaging validators, the
-# suite under the sanitizers, valgrind on the real program, then the whole suite under ctest.
+# suite under the sanitizers, valgrind on the real program, then the whole suite under ctest;
+# then the Windows build under Wine and the Debian 13 lane (Qt 6.8, in a debootstrapped root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -33,4 +34,20 @@ if [ "${CI:-false}" != false ] || windows_sdk_at_hand; then
 else
   echo "== windows: NOT RUN (no SDK in $QUILLMERE_WINDOWS_SDK and no seed at ../shared/windows-sdk/;"
   echo "   bash scripts/windows-sdk.sh builds one from source): the Windows part did not pass"
+fi
+
+# The Debian 13 lane (scripts/debian13.sh) builds and tests in a Debian 13 root cached outside
+# the tree; making that root downloads several hundred MB. CI always runs it; elsewhere it runs
+# once the root is there, and is left out loudly otherwise.
+roots="${QUILLMERE_ROOTS:-/var/cache/quillmere-roots}"
+if [ "${CI:-false}" != false ] || [ -f "$roots/trixie/.complete" ]; then
+  echo "== Debian 13 lane: Qt 6.8 in a Debian 13 root"
+  if [ "$(id -u)" -eq 0 ]; then
+    bash scripts/debian13.sh
+  else
+    sudo QUILLMERE_ROOTS="$roots" CI="${CI:-false}" bash scripts/debian13.sh
+  fi
+else
+  echo "== Debian 13 lane: NOT RUN (no Debian 13 root in $roots/trixie; sudo bash"
+  echo "   scripts/debian13.sh makes it and runs the lane): the Debian 13 part did not pass"
 fi

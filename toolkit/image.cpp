@@ -10,7 +10,7 @@ void TImage::SetPicture(const QPixmap &p)
 {
     pictureName_.clear();
     picture_ = p;
-    stretched_ = QPixmap();
+    scaled_ = QPixmap();
     update();
 }
 
@@ -40,7 +40,12 @@ void TImage::Paint()
     if (Picture().isNull())
         return;
     QPainter &p = *Canvas.Painter();
-    const QPixmap &drawn = stretch_ ? Stretched(p.device()->devicePixelRatio()) : picture_;
+    // The ratio of the device actually painted on (the backing store, or an image the control
+    // is rendered into), which the painter's device, the widget, does not tell.
+    const QTransform toDevice = p.deviceTransform();
+    const qreal ratio =
+        toDevice.type() <= QTransform::TxScale ? toDevice.m11() : p.device()->devicePixelRatio();
+    const QPixmap &drawn = AtRatio(ratio);
     if (drawn.cacheKey() != opacityOf_)
         UpdateOpacity(drawn);
     p.drawPixmap(0, 0, drawn);
@@ -62,17 +67,24 @@ void TImage::UpdateOpacity(const QPixmap &drawn)
     setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
-const QPixmap &TImage::Stretched(qreal ratio)
+const QPixmap &TImage::AtRatio(qreal ratio)
 {
-    const QSize device = (QSizeF(size()) * ratio).toSize();
-    if (stretched_.size() != device || stretched_.devicePixelRatio() != ratio) {
-        // Drawn as the painter would draw it stretched, so the look does not change.
-        stretched_ = QPixmap(device);
-        stretched_.setDevicePixelRatio(ratio);
-        stretched_.fill(Qt::transparent);
-        QPainter p(&stretched_);
+    if (!stretch_ && qFuzzyCompare(picture_.devicePixelRatio(), ratio))
+        return picture_;
+    const QSize logical = stretch_ ? size() : picture_.deviceIndependentSize().toSize();
+    const QSize device = (QSizeF(logical) * ratio).toSize();
+    if (scaled_.size() != device || scaled_.devicePixelRatio() != ratio) {
+        // Drawn as the painter would draw it scaled, smoothed, so the look does not change;
+        // over the whole of the device pixels, which a fractional ratio rounds.
+        QPixmap source = picture_;
+        source.setDevicePixelRatio(1.0);
+        scaled_ = QPixmap(device);
+        scaled_.fill(Qt::transparent);
+        QPainter p(&scaled_);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(rect(), picture_);
+        p.drawPixmap(scaled_.rect(), source);
+        p.end();
+        scaled_.setDevicePixelRatio(ratio);
     }
-    return stretched_;
+    return scaled_;
 }

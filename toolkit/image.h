@@ -22,15 +22,17 @@ protected:
     void Paint() override;
 
 private:
-    // The stretched picture at the control's current size and device pixel ratio: scaled
-    // once per size, not at every paint (the minimap marker repaints at every pan step).
-    const QPixmap &Stretched(qreal ratio);
+    // The picture as drawn at a device pixel ratio: as it is when its own ratio matches and it
+    // is not stretched; otherwise scaled once, smoothly, from the embedded copy straight to
+    // the device pixels it covers (the control's size when stretched), and kept for later
+    // paints (the minimap marker repaints at every pan step).
+    const QPixmap &AtRatio(qreal ratio);
     // A picture without transparent pixels that covers the whole control hides what lies
     // beneath: Qt then leaves the parent's paint out there.
     void UpdateOpacity(const QPixmap &drawn);
     QString pictureName_;
     mutable QPixmap picture_;
-    QPixmap stretched_;
+    QPixmap scaled_;
     qint64 opacityOf_ = 0;
     bool stretch_ = false;
 };

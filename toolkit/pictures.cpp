@@ -18,6 +18,8 @@ QPixmap LoadPng(const QString &path)
 
 } // namespace
 
+int PictureCopyFor(qreal ratio) { return ratio >= 1.5 ? 2 : 1; }
+
 QPixmap BuiltInPicture(const QString &name)
 {
     static QHash<QString, QPixmap> cache;
@@ -25,7 +27,7 @@ QPixmap BuiltInPicture(const QString &name)
     if (it != cache.constEnd())
         return *it;
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const bool hiDpi = screen && screen->devicePixelRatio() > 1.0;
+    const bool hiDpi = screen && PictureCopyFor(screen->devicePixelRatio()) == 2;
     QPixmap pm;
     if (hiDpi)
         pm = LoadPng(QStringLiteral(":/pictures/%1@2x.png").arg(name));

@@ -121,9 +121,17 @@ public:
         Prepare(p, program, {});
         QProcessEnvironment env = p.processEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (!protocolLog_.isEmpty()) {
+            env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+            p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            p.setStandardErrorFile(protocolLog_);
+        }
+        p.setProcessEnvironment(env);
     }
+    // The program's Wayland requests and events go to path from its next start on; an empty
+    // path ends that.
+    void LogClientProtocol(const QString &path) { protocolLog_ = path; }
 
     // Starts the program under test as a Wayland client of the session and waits for it: the
     // pointer rests first (moveTo, in logical pixels, with the compositor's own input; settled
@@ -226,6 +234,7 @@ private:
     QTemporaryDir runtimeDir_;
     QTemporaryDir logDir_;
     QProcessEnvironment env_;
+    QString protocolLog_;
 };
 
 // Waits up to timeoutMs for done(), checking every 100 ms while alive() holds.

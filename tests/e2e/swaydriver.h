@@ -67,10 +67,12 @@ public:
     // The pointer's arrow shows in grim's screenshots, drawn down and right from its tip.
     static QRect CursorArea(QPoint tip) { return {tip - QPoint(2, 2), QSize(32, 32)}; }
 
-    // Starts sway with one 1280x800 output, wayvnc on it and the virtual pointer. Returns what
-    // went wrong, or an empty string.
-    QString Start()
+    // Starts sway with one output of 1280x800 logical pixels at scale (device pixels per
+    // logical one), wayvnc on it and the virtual pointer. Returns what went wrong, or an empty
+    // string.
+    QString Start(double scale = 1.0)
     {
+        scale_ = scale;
         if (QString error = session_.Init(); !error.isEmpty())
             return error;
         if (session_.AsRoot()
@@ -81,11 +83,18 @@ public:
         // Only the 1280x800 output; no bar, no wallpaper, no Xwayland, and no focus or pointer
         // moves that the tests did not ask for.
         const QString config = session_.LogPath(QStringLiteral("sway.config"));
-        if (!session_.WriteFile(config, "output HEADLESS-1 resolution 1280x800 position 0 0\n"
-                                        "xwayland disable\n"
-                                        "default_border none\n"
-                                        "focus_follows_mouse no\n"
-                                        "mouse_warping none\n"))
+        const QSize device = DeviceSize();
+        const QByteArray output = QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0 "
+                                                 "scale %3\n")
+                                      .arg(device.width())
+                                      .arg(device.height())
+                                      .arg(scale)
+                                      .toUtf8();
+        if (!session_.WriteFile(config, output
+                                            + "xwayland disable\n"
+                                              "default_border none\n"
+                                              "focus_follows_mouse no\n"
+                                              "mouse_warping none\n"))
             return QStringLiteral("cannot write sway's configuration");
 
         QProcessEnvironment swayEnv = session_.Env();
@@ -125,7 +134,7 @@ public:
 
         if (!StartVnc(vnc_, rfb_, kOutput))
             return QStringLiteral("wayvnc did not start on ") + kOutput;
-        if (rfb_.FramebufferSize() != QSize(1280, 800))
+        if (rfb_.FramebufferSize() != device)
             return QStringLiteral("wayvnc shares an output of another size");
 
         QString wlError;
@@ -142,6 +151,14 @@ public:
         virtualPointer_ = *pointer;
         return {};
     }
+
+    // The first output's size in device pixels: its screenshots' size.
+    QSize DeviceSize() const { return (QSizeF(1280, 800) * scale_).toSize(); }
+    double Scale() const { return scale_; }
+    // The program's Wayland traffic (WAYLAND_DEBUG=client) goes to this file from the next
+    // StartProgram on (none for an empty path).
+    void LogProgramProtocol(const QString &path) { session_.LogClientProtocol(path); }
+    QString LogPath(const QString &name) const { return session_.LogPath(name); }
 
     // Stops the program, wayvnc and sway.
     void Stop()
@@ -258,8 +275,14 @@ public:
     // ---- input ----
     bool MoveTo(QPoint p, int settleMs = kSettle)
     {
-        pointer_ = p;
-        const bool ok = rfb_.Pointer(p, buttons_);
+        return MoveToDevice((QPointF(p) * scale_).toPoint(), settleMs);
+    }
+    // wayvnc's pointer moves over the output's device pixels.
+    bool MoveToDevice(QPoint device, int settleMs = kSettle)
+    {
+        pointer_ = (QPointF(device) / scale_).toPoint();
+        devicePointer_ = device;
+        const bool ok = rfb_.Pointer(device, buttons_);
         QTest::qWait(settleMs);
         return ok;
     }
@@ -269,12 +292,12 @@ public:
     bool Press(int button = 1)
     {
         buttons_ = static_cast<quint8>(1U << (button - 1));
-        return MoveTo(pointer_);
+        return MoveToDevice(devicePointer_);
     }
     bool Release(int /*button*/ = 1)
     {
         buttons_ = 0;
-        return MoveTo(pointer_);
+        return MoveToDevice(devicePointer_);
     }
     bool Click(QPoint p) { return MoveTo(p) && Press() && Release(); }
     bool ClickMinimap(QPoint client) { return Click(kMiniMapClient.topLeft() + client); }
@@ -365,7 +388,9 @@ private:
     QElapsedTimer clock_;
     std::unique_ptr<QProcess> app_;
     QPoint pointer_;
+    QPoint devicePointer_;
     quint8 buttons_ = 0;
+    double scale_ = 1.0;
 };
 
 } // namespace e2e

@@ -37,7 +37,14 @@ QString Take(gchar *s)
 }
 
 QString Name(const Node &n) { return Take(atspi_accessible_get_name(n.get(), nullptr)); }
-QString Role(const Node &n) { return Take(atspi_accessible_get_role_name(n.get(), nullptr)); }
+// libatspi names the push-button role "push button" up to 2.44 and "button" later (Debian 13);
+// the tests keep the first name for both.
+QString Role(const Node &n)
+{
+    if (atspi_accessible_get_role(n.get(), nullptr) == ATSPI_ROLE_PUSH_BUTTON)
+        return QStringLiteral("push button");
+    return Take(atspi_accessible_get_role_name(n.get(), nullptr));
+}
 
 std::vector<Node> Children(const Node &n)
 {
