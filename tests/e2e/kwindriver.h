@@ -48,12 +48,8 @@ public:
     {
         Stop();
         session_ = std::make_unique<Session>();
-        if (QString error = session_->Init(); !error.isEmpty())
+        if (QString error = session_->InitForProgram(); !error.isEmpty())
             return error;
-        if (session_->AsRoot()
-            && !session_->Run(QStringLiteral("test"),
-                              {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)}))
-            return QStringLiteral("the unprivileged user cannot run " QUILLMERE_PATH);
         const QString address = session_->StartBus(bus_);
         if (address.isEmpty())
             return QStringLiteral("the session bus did not start");

@@ -78,6 +78,17 @@ public:
         return {};
     }
 
+    // Init, for a session that runs the program: its user must be able to run the binary.
+    QString InitForProgram()
+    {
+        if (QString error = Init(); !error.isEmpty())
+            return error;
+        if (asRoot_
+            && !Run(QStringLiteral("test"), {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)}))
+            return QStringLiteral("the unprivileged user cannot run " QUILLMERE_PATH);
+        return {};
+    }
+
     bool AsRoot() const { return asRoot_; }
     QString RuntimeDir() const { return runtimeDir_.path(); }
     QString RuntimePath(const QString &name) const { return runtimeDir_.filePath(name); }

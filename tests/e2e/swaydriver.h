@@ -73,12 +73,8 @@ public:
     QString Start(double scale = 1.0)
     {
         scale_ = scale;
-        if (QString error = session_.Init(); !error.isEmpty())
+        if (QString error = session_.InitForProgram(); !error.isEmpty())
             return error;
-        if (session_.AsRoot()
-            && !session_.Run(QStringLiteral("test"),
-                             {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)}))
-            return QStringLiteral("the unprivileged user cannot run " QUILLMERE_PATH);
 
         // Only the 1280x800 output; no bar, no wallpaper, no Xwayland, and no focus or pointer
         // moves that the tests did not ask for.
