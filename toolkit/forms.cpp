@@ -96,7 +96,7 @@ void TTimer::Update()
     }
 }
 
-// ---- TForm ----
+// ---- TForm -------------------------------------------------------------------------------
 
 namespace {
 // Runs a task once, just after the window's first exposure has been handled: on Wayland the
