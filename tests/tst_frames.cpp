@@ -71,6 +71,8 @@ private slots:
     void regionPaintedPieceByPiece();
     void panStepRepaintsOnlyWhatComesIntoView_data();
     void panStepRepaintsOnlyWhatComesIntoView();
+    void pictureLandsAlikeWhereverPainted_data();
+    void pictureLandsAlikeWhereverPainted();
 };
 
 void TestFrames::panAndBackLeavesNoTrace_data()
@@ -186,6 +188,71 @@ void TestFrames::panStepRepaintsOnlyWhatComesIntoView()
              qPrintable(QStringLiteral("%1 pixels painted for a step that brings %2 into view")
                             .arg(painted.area)
                             .arg(strips)));
+}
+
+// A picture that a pan step paints while it sticks out past the window's top or left edge is
+// then moved by whole device pixels; it must end on the device pixels a paint at its final
+// place gives it. Between device pixels (an odd place at 1.5) rounding away from zero would
+// put the two one pixel apart, and a picture painted partly before and partly after a step
+// would be torn.
+void TestFrames::pictureLandsAlikeWhereverPainted_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPoint>("before");
+    QTest::newRow("1.5, across the top edge") << 1.5 << QPoint(0, -1);
+    QTest::newRow("1.5, across the left edge") << 1.5 << QPoint(-3, 0);
+    QTest::newRow("1.5, across the corner") << 1.5 << QPoint(-5, -7);
+    QTest::newRow("1.25, across the corner") << 1.25 << QPoint(-6, -2);
+    QTest::newRow("2, across the corner") << 2.0 << QPoint(-1, -1);
+}
+
+void TestFrames::pictureLandsAlikeWhereverPainted()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QPoint, before);
+    // Moved 20 pixels: at 1.25 and 1.5 a whole number of device pixels, as a pan step is.
+    const QPoint after = before + QPoint(20, 20);
+    QWidget host;
+    host.resize(80, 80);
+    TImage image(&host);
+    QPixmap picture(12, 9);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.fillRect(0, 0, 12, 1, Qt::black);
+        p.fillRect(0, 0, 1, 9, Qt::black);
+        p.fillRect(4, 4, 3, 2, Qt::darkBlue);
+    }
+    image.SetPicture(picture);
+    image.setGeometry(QRect(QPoint(), picture.size()));
+    auto render = [&](QPoint at) {
+        QImage canvas((QSizeF(60, 60) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::white);
+        image.render(&canvas, at);
+        return canvas.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage early = render(before), late = render(after);
+    const QPoint shift = (QPointF(after - before) * ratio).toPoint();
+    // The early paint moved by the step, over what it kept in view; exact copies of one
+    // scaled picture, so a small tolerance covers any rounding of the blend.
+    int differing = 0;
+    QStringList first;
+    for (int y = 0; y + shift.y() < late.height(); ++y)
+        for (int x = 0; x + shift.x() < late.width(); ++x) {
+            const QColor a = early.pixelColor(x, y),
+                         b = late.pixelColor(x + shift.x(), y + shift.y());
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                    + std::abs(a.blue() - b.blue())
+                > 6) {
+                if (++differing <= 3)
+                    first
+                        << QStringLiteral("%1,%2 %3 then %4").arg(x).arg(y).arg(a.name(), b.name());
+            }
+        }
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 device pixels differ: %2")
+                                            .arg(differing)
+                                            .arg(first.join(QStringLiteral("; ")))));
 }
 
 QTEST_MAIN(TestFrames)

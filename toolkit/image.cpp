@@ -3,6 +3,7 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <cmath>
 
 TImage::TImage(QWidget *parent) : TGraphicControl(parent) {}
 
@@ -48,7 +49,18 @@ void TImage::Paint()
     const QPixmap &drawn = AtRatio(ratio);
     if (drawn.cacheKey() != opacityOf_)
         UpdateOpacity(drawn);
-    p.drawPixmap(0, 0, drawn);
+    // Between device pixels (an odd place at 1.5) the paint engine rounds half away from
+    // zero, so a picture painted while it sticks out past the window's top or left edge and
+    // then scrolled would land a pixel off a fresh paint. Rounding half up here, the same way
+    // at either side of the edge, puts it on the same device pixels however it was painted.
+    QPointF at;
+    if (toDevice.type() <= QTransform::TxScale) {
+        const auto snap = [](qreal device, qreal scale) {
+            return (std::floor(device + 0.5) - device) / scale;
+        };
+        at = QPointF(snap(toDevice.dx(), toDevice.m11()), snap(toDevice.dy(), toDevice.m22()));
+    }
+    p.drawPixmap(at, drawn);
 }
 
 void TImage::UpdateOpacity(const QPixmap &drawn)
