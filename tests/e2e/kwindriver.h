@@ -139,7 +139,7 @@ public:
     // Starts the program (app) where the compositor places it, without waiting for it.
     bool StartProgramAnywhere(QProcess &app)
     {
-        session_->PrepareWaylandClient(app, QStringLiteral(QUILLMERE_PATH));
+        session_->PrepareWaylandClient(app, session_->Program());
         app.start();
         return app.waitForStarted(10000);
     }

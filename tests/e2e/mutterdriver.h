@@ -286,7 +286,7 @@ public:
     // `shownOn` shows its start view (the bare workspace in the screen's middle).
     bool StartProgramOn(QProcess &app, int shownOn)
     {
-        session_->PrepareWaylandClient(app, QStringLiteral(QUILLMERE_PATH));
+        session_->PrepareWaylandClient(app, session_->Program());
         app.start();
         return app.waitForStarted(10000)
                && WaitUntilStill([this, shownOn] { return ShotOf(shownOn); }, 30000, 100,

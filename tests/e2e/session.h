@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -78,16 +79,37 @@ public:
         return {};
     }
 
-    // Init, for a session that runs the program: its user must be able to run the binary.
+    // Init, for a session that runs the program: its user must be able to run the binary. A
+    // build the session user cannot reach (a checkout in root's private folder) is copied into
+    // the session's runtime directory and run from there, and so is a leak-suppressions file
+    // the sanitizer would otherwise fail to open.
     QString InitForProgram()
     {
         if (QString error = Init(); !error.isEmpty())
             return error;
-        if (asRoot_
-            && !Run(QStringLiteral("test"), {QStringLiteral("-x"), QStringLiteral(QUILLMERE_PATH)}))
-            return QStringLiteral("the unprivileged user cannot run " QUILLMERE_PATH);
+        program_ = QStringLiteral(QUILLMERE_PATH);
+        if (!asRoot_)
+            return {};
+        if (!Run(QStringLiteral("test"), {QStringLiteral("-x"), program_})) {
+            program_ = RuntimePath(QStringLiteral("quillmere"));
+            if (!HandOver(QStringLiteral(QUILLMERE_PATH), program_, true))
+                return QStringLiteral("cannot copy " QUILLMERE_PATH " to ") + program_;
+        }
+        static const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]+)"));
+        QString lsan = env_.value(QStringLiteral("LSAN_OPTIONS"));
+        const QRegularExpressionMatch m = suppressions.match(lsan);
+        if (m.hasMatch() && !Run(QStringLiteral("test"), {QStringLiteral("-r"), m.captured(1)})) {
+            const QString copy = RuntimePath(QStringLiteral("lsan.supp"));
+            if (!HandOver(m.captured(1), copy, false))
+                return QStringLiteral("cannot copy ") + m.captured(1) + QStringLiteral(" to ")
+                       + copy;
+            lsan.replace(m.capturedStart(1), m.capturedLength(1), copy);
+            env_.insert(QStringLiteral("LSAN_OPTIONS"), lsan);
+        }
         return {};
     }
+    // The program under test as the session runs it; after InitForProgram.
+    QString Program() const { return program_; }
 
     bool AsRoot() const { return asRoot_; }
     QString RuntimeDir() const { return runtimeDir_.path(); }
@@ -156,7 +178,7 @@ public:
         // A pointer left on an edge would pan the new view from its first tick.
         if (!moveTo(kRest, false))
             return false;
-        PrepareWaylandClient(app, QStringLiteral(QUILLMERE_PATH));
+        PrepareWaylandClient(app, Program());
         app.start();
         if (!app.waitForStarted(10000))
             return false;
@@ -239,6 +261,17 @@ public:
     }
 
 private:
+    // A copy of a file, owned by the session user, executable or not.
+    bool HandOver(const QString &from, const QString &to, bool executable) const
+    {
+        QFile::remove(to);
+        QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (executable)
+            mode |= QFileDevice::ExeOwner;
+        return QFile::copy(from, to) && QFile::setPermissions(to, mode)
+               && ::chown(QFile::encodeName(to).constData(), uid_, gid_) == 0;
+    }
+
     bool asRoot_ = false;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
@@ -246,6 +279,7 @@ private:
     QTemporaryDir logDir_;
     QProcessEnvironment env_;
     QString protocolLog_;
+    QString program_;
 };
 
 // Waits up to timeoutMs for done(), checking every 100 ms while alive() holds.

@@ -236,7 +236,7 @@ public:
     bool StartProgramInPlace(const QString &output)
     {
         app_ = std::make_unique<QProcess>();
-        session_.PrepareWaylandClient(*app_, QStringLiteral(QUILLMERE_PATH));
+        session_.PrepareWaylandClient(*app_, session_.Program());
         app_->start();
         if (!app_->waitForStarted(10000))
             return false;
