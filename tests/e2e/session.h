@@ -79,26 +79,21 @@ public:
         return {};
     }
 
-    // Init, for a session that runs the program: its user must be able to run the binary. A
-    // build the session user cannot reach (a checkout in root's private folder) is copied into
-    // the session's runtime directory and run from there, and so is a leak-suppressions file
-    // the sanitizer would otherwise fail to open.
+    // Init, for a session that runs the program. A build the session user cannot reach (a
+    // checkout in root's private folder) runs from a copy in the session's runtime directory;
+    // a leak-suppressions file that user cannot read is copied there too.
     QString InitForProgram()
     {
         if (QString error = Init(); !error.isEmpty())
             return error;
-        program_ = QStringLiteral(QUILLMERE_PATH);
-        if (!asRoot_)
-            return {};
-        if (!Run(QStringLiteral("test"), {QStringLiteral("-x"), program_})) {
-            program_ = RuntimePath(QStringLiteral("quillmere"));
-            if (!HandOver(QStringLiteral(QUILLMERE_PATH), program_, true))
-                return QStringLiteral("cannot copy " QUILLMERE_PATH " to ") + program_;
-        }
+        program_ = Runnable(QStringLiteral(QUILLMERE_PATH));
+        if (program_.isEmpty())
+            return QStringLiteral("cannot copy " QUILLMERE_PATH " for the session user");
         static const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]+)"));
         QString lsan = env_.value(QStringLiteral("LSAN_OPTIONS"));
         const QRegularExpressionMatch m = suppressions.match(lsan);
-        if (m.hasMatch() && !Run(QStringLiteral("test"), {QStringLiteral("-r"), m.captured(1)})) {
+        if (asRoot_ && m.hasMatch()
+            && !Run(QStringLiteral("test"), {QStringLiteral("-r"), m.captured(1)})) {
             const QString copy = RuntimePath(QStringLiteral("lsan.supp"));
             if (!HandOver(m.captured(1), copy, false))
                 return QStringLiteral("cannot copy ") + m.captured(1) + QStringLiteral(" to ")
@@ -107,6 +102,15 @@ public:
             env_.insert(QStringLiteral("LSAN_OPTIONS"), lsan);
         }
         return {};
+    }
+    // A path of a built binary the session user can run: its own, or a copy of it in the
+    // runtime directory. Empty when no copy could be made.
+    QString Runnable(const QString &built) const
+    {
+        if (!asRoot_ || Run(QStringLiteral("test"), {QStringLiteral("-x"), built}))
+            return built;
+        const QString copy = RuntimePath(QFileInfo(built).fileName());
+        return HandOver(built, copy, true) ? copy : QString();
     }
     // The program under test as the session runs it; after InitForProgram.
     QString Program() const { return program_; }

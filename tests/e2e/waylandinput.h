@@ -25,7 +25,12 @@ public:
 
     bool Start(const Session &session, const QString &socketPath, QString *error)
     {
-        session.Prepare(helper_, QStringLiteral(QUILLMERE_WLINPUT_PATH), {});
+        const QString helper = session.Runnable(QStringLiteral(QUILLMERE_WLINPUT_PATH));
+        if (helper.isEmpty()) {
+            *error = QStringLiteral("cannot copy " QUILLMERE_WLINPUT_PATH " for the session user");
+            return false;
+        }
+        session.Prepare(helper_, helper, {});
         helper_.setStandardErrorFile(session.LogPath(QStringLiteral("wlinput.log")));
         helper_.start();
         if (!helper_.waitForStarted(10000)) {
