@@ -71,6 +71,13 @@ start_sway() {
   sway_dir=$(mktemp -d /tmp/quillmere-bench-sway.XXXXXX)
   chmod 700 "$sway_dir"
   [ ${#as_user[@]} = 0 ] || chown "$wl_user:" "$sway_dir"
+  # A build the session user cannot reach (a checkout in root's private folder) runs from a
+  # copy in the session's directory.
+  wl_bench="$bin/quillmere-bench"
+  if [ ${#as_user[@]} != 0 ] && ! "${as_user[@]}" test -x "$wl_bench"; then
+    install -m 700 -o "$wl_user" "$wl_bench" "$sway_dir/quillmere-bench"
+    wl_bench="$sway_dir/quillmere-bench"
+  fi
   printf 'output HEADLESS-1 resolution %s position 0 0 scale %s\nxwayland disable\ndefault_border none\nfocus_follows_mouse no\nmouse_warping none\n' \
     "$1" "$2" >"$sway_dir/config"
   chmod 644 "$sway_dir/config"
@@ -197,7 +204,7 @@ held_ir_run() {
   local args=()
   [ "${*: -1}" = --qt-scroll ] && { args=(--qt-scroll); set -- "${@:1:$#-1}"; }
   "$@" env GLIBC_TUNABLES=glibc.cpu.x86_rep_movsb_threshold=0xffffffffffffffff valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$dir/cg-held-$name.out" \
-    "$bin/quillmere-bench" held --pan-s 5 "${args[@]}" >"$out/cg-held-$name" 2>/dev/null || true
+    "${held_bin:-$bin/quillmere-bench}" held --pan-s 5 "${args[@]}" >"$out/cg-held-$name" 2>/dev/null || true
   local total n
   total=$(callgrind_total "$dir/cg-held-$name.out" 2>/dev/null || true)
   n=$(get "$out/cg-held-$name" pan_moving_ticks)
@@ -230,13 +237,13 @@ if [ -z "${BENCH_NO_WAYLAND:-}" ]; then
     for mode in "1280x800 1 wl" "3840x2160 2 wl-4k"; do
       set -- $mode
       if start_sway "$1" "$2"; then
-        run "${sway_env[@]}" "$bin/quillmere-bench" held --pan-s 5 >"$out/held-$3" 2>"$out/held-$3.log"
+        run "${sway_env[@]}" "$wl_bench" held --pan-s 5 >"$out/held-$3" 2>"$out/held-$3.log"
         # The same with every move left to Qt, which on Wayland repaints the whole view.
-        run "${sway_env[@]}" "$bin/quillmere-bench" held --pan-s 5 --qt-scroll >"$out/held-$3-qt" \
+        run "${sway_env[@]}" "$wl_bench" held --pan-s 5 --qt-scroll >"$out/held-$3-qt" \
           2>"$out/held-$3-qt.log"
         if have_valgrind; then
-          held_ir_run "$3" "$sway_dir" "${sway_env[@]}"
-          held_ir_run "$3-qt" "$sway_dir" "${sway_env[@]}" --qt-scroll
+          held_bin=$wl_bench held_ir_run "$3" "$sway_dir" "${sway_env[@]}"
+          held_bin=$wl_bench held_ir_run "$3-qt" "$sway_dir" "${sway_env[@]}" --qt-scroll
         fi
       else
         echo "bench: sway did not start at $1" >&2

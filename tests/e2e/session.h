@@ -89,7 +89,7 @@ public:
         program_ = Runnable(QStringLiteral(QUILLMERE_PATH));
         if (program_.isEmpty())
             return QStringLiteral("cannot copy " QUILLMERE_PATH " for the session user");
-        static const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]+)"));
+        static const QRegularExpression suppressions(QStringLiteral("(?:^|:)suppressions=([^:]+)"));
         QString lsan = env_.value(QStringLiteral("LSAN_OPTIONS"));
         const QRegularExpressionMatch m = suppressions.match(lsan);
         if (asRoot_ && m.hasMatch()
