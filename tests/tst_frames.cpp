@@ -17,14 +17,16 @@ QImage Shown(QWidget *window)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// Adds up the area of every paint event that reaches the widgets it watches.
+// Adds up the area of every paint event that reaches the widgets it watches: root and those
+// below it, except the subtree of leftOut.
 class PaintedArea : public QObject {
 public:
-    explicit PaintedArea(QWidget *root)
+    explicit PaintedArea(QWidget *root, QWidget *leftOut = nullptr)
     {
         root->installEventFilter(this);
         for (QWidget *w : root->findChildren<QWidget *>())
-            w->installEventFilter(this);
+            if (!leftOut || (w != leftOut && !leftOut->isAncestorOf(w)))
+                w->installEventFilter(this);
     }
     qint64 area = 0;
 
@@ -177,8 +179,14 @@ void TestFrames::panStepRepaintsOnlyWhatComesIntoView()
     Announce(f.form->pnlWorkspace, QStringLiteral("Press 'Esc' to quit."));
     f.form->repaint();
     QCoreApplication::processEvents();
-    PaintedArea painted(f.form->pnlBase);
+    // The minimap's marker follows the view at the pan timer's next tick, which may or may
+    // not fall inside the step's paint (a tick every millisecond); it is moved within the
+    // step here, so no tick has anything left to do, and its repaint is left out.
+    f.form->SyncMinimapMarker();
+    QCoreApplication::processEvents();
+    PaintedArea painted(f.form->pnlBase, f.form->pnlMiniMap);
     f.SetOffset(f.Offset() + step);
+    f.form->SyncMinimapMarker();
     QCoreApplication::processEvents();
     // The strips that come in, 20 pixels wide along the 1280x786 view, each painted at most
     // twice (a control and what lies under it); the whole view is over 900 000.
