@@ -40,14 +40,19 @@ protected:
     }
 };
 
-QString FirstDifferences(const QImage &a, const QImage &b, const QRegion &area)
+// The pixels of area that differ between a and b, by more than tolerance in the sum of the
+// three channels.
+QString FirstDifferences(const QImage &a, const QImage &b, const QRegion &area, int tolerance = 0)
 {
     QStringList out;
     int count = 0;
     for (const QRect &r : area) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             for (int x = r.left(); x <= r.right(); ++x) {
-                if (a.pixel(x, y) == b.pixel(x, y))
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                        + std::abs(qBlue(p) - qBlue(q))
+                    <= tolerance)
                     continue;
                 if (++count <= 4)
                     out << QStringLiteral("%1,%2 %3 then %4")
@@ -241,26 +246,13 @@ void TestFrames::pictureLandsAlikeWhereverPainted()
         return canvas.convertToFormat(QImage::Format_RGB32);
     };
     const QImage early = render(before), late = render(after);
+    // The late paint seen from the step's end, over what the early one kept in view: copies
+    // of one scaled picture, so a small tolerance covers any rounding of the blend.
     const QPoint shift = (QPointF(after - before) * ratio).toPoint();
-    // The early paint moved by the step, over what it kept in view; exact copies of one
-    // scaled picture, so a small tolerance covers any rounding of the blend.
-    int differing = 0;
-    QStringList first;
-    for (int y = 0; y + shift.y() < late.height(); ++y)
-        for (int x = 0; x + shift.x() < late.width(); ++x) {
-            const QColor a = early.pixelColor(x, y),
-                         b = late.pixelColor(x + shift.x(), y + shift.y());
-            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
-                    + std::abs(a.blue() - b.blue())
-                > 6) {
-                if (++differing <= 3)
-                    first
-                        << QStringLiteral("%1,%2 %3 then %4").arg(x).arg(y).arg(a.name(), b.name());
-            }
-        }
-    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 device pixels differ: %2")
-                                            .arg(differing)
-                                            .arg(first.join(QStringLiteral("; ")))));
+    const QImage lateMoved = late.copy(QRect(shift, late.size()));
+    const QString differences = FirstDifferences(
+        early, lateMoved, QRect(QPoint(), late.size() - QSize(shift.x(), shift.y())), 6);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }
 
 QTEST_MAIN(TestFrames)
