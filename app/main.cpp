@@ -1,6 +1,7 @@
 // Quillmere: a map-like class diagram to pan, zoom into and play with.
 #include "displaycheck.h"
 #include "program.h"
+#include "waylandshell.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
 {
     if (!DisplayNamed())
         return 1;
+    WaylandShell::SkipDecorationProbe();
     WatchDisplayOpening();
     QApplication qtApp(argc, argv);
     DisplayOpened();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -70,6 +71,28 @@ long PeakRssKb()
             return std::stol(line.substr(6));
     }
     return -1;
+}
+
+int MappedLibraries(std::initializer_list<const char *> parts)
+{
+    std::ifstream in("/proc/self/maps");
+    if (!in)
+        return -1;
+    std::set<std::string> libraries;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash == std::string::npos || line.find(".so", slash) == std::string::npos)
+            continue;
+        const std::string name = line.substr(slash + 1);
+        const bool wanted =
+            parts.size() == 0 || std::any_of(parts.begin(), parts.end(), [&](const char *part) {
+                return name.find(part) != std::string::npos;
+            });
+        if (wanted)
+            libraries.insert(line.substr(line.find('/')));
+    }
+    return int(libraries.size());
 }
 
 static long long SwitchesIn(const std::string &statusPath)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -39,6 +40,10 @@ long TicksPerSecond();
 
 // VmHWM (peak resident set) of this process, in KiB.
 long PeakRssKb();
+
+// The shared libraries this process has mapped (/proc/self/maps); with `parts`, only those whose
+// file name contains one of them. -1 when unreadable.
+int MappedLibraries(std::initializer_list<const char *> parts = {});
 
 // Voluntary context switches so far, each a wake-up after waiting for something (a timer, the
 // X server): of the main thread (/proc/PID/status), or of all threads. -1 when unreadable.

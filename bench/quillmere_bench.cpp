@@ -26,6 +26,7 @@
 #include "mouse.h"
 #include "program.h"
 #include "unit1.h"
+#include "waylandshell.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -83,6 +84,11 @@ int Startup(int argc, char **argv)
         // Under callgrind: the instructions from exec to the first frame.
         CALLGRIND_DUMP_STATS_AT("first-frame");
         Report("hwm_kb", static_cast<long long>(PeakRssKb()));
+        Report("libs", static_cast<long long>(MappedLibraries()));
+        // libEGL.so.1 itself is linked by Qt's GUI library; what a client-buffer integration
+        // loads is the vendor's EGL driver, Mesa's gallium, and Qt's wayland-egl plugins.
+        Report("egl_libs", static_cast<long long>(MappedLibraries(
+                               {"libEGL_", "libgallium", "_dri.so", "wayland-egl"})));
         Application->Terminate();
     });
     return program.Run();
@@ -398,6 +404,8 @@ int Held(int argc, char **argv)
 int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "";
+    // As the program itself starts (app/main.cpp).
+    WaylandShell::SkipDecorationProbe();
     if (std::strcmp(mode, "startup") == 0)
         return Startup(argc, argv);
     if (std::strcmp(mode, "steps") == 0)

@@ -450,3 +450,35 @@ QT_QPA_PLATFORM=offscreen "$bin/bench-longline" --chars 20000 --keys 50 2>/dev/n
   | awk -F= '{ v[$1] = $2 } END {
       printf "\nlong line: ms per typed key at 20,000 chars: editor %s, description box %s (info)\n",
         v["editor_ms_per_key"], v["comments_ms_per_key"] }'
+
+# Start-up as a native Wayland client of headless sway (information only): as built, where the
+# program tells Qt to skip its decoration probe, beside Qt's default, where the first show loads
+# the EGL integration only to ask whether it could draw decorations the window never has.
+if [ -z "${BENCH_NO_WAYLAND:-}" ] && have_sway; then
+  echo "bench: start-up on Wayland, $runs runs each, with and without the EGL load" >&2
+  if start_sway 1280x800 1; then
+    wl_launcher="$bin/bench-startup"
+    if [ ${#as_user[@]} != 0 ] && ! "${as_user[@]}" test -x "$wl_launcher"; then
+      install -m 700 -o "$wl_user" "$wl_launcher" "$sway_dir/bench-startup"
+      wl_launcher="$sway_dir/bench-startup"
+    fi
+    : >"$out/wlstart-skip"; : >"$out/wlstart-egl"
+    for _ in $(seq "$runs"); do
+      run "${sway_env[@]}" "$wl_launcher" "$wl_bench" startup >>"$out/wlstart-skip" 2>>"$out/wlstart.log"
+      run "${sway_env[@]}" env QT_WAYLAND_DISABLE_WINDOWDECORATION=0 "$wl_launcher" "$wl_bench" startup \
+        >>"$out/wlstart-egl" 2>>"$out/wlstart.log"
+    done
+    stop_sway
+    printf '\nStart-up on Wayland (sway, 1280x800), median of %s runs: as built beside the EGL load (info)\n' "$runs"
+    for f in skip egl; do
+      label="as built (no EGL)"; [ $f = egl ] && label="decoration probe (EGL)"
+      printf '  %-24s first frame %s ms, peak %s KiB, %s libraries mapped, %s of them EGL drivers\n' "$label" \
+        "$(grep '^startup_ms=' "$out/wlstart-$f" | cut -d= -f2 | median)" \
+        "$(grep '^hwm_kb=' "$out/wlstart-$f" | cut -d= -f2 | median)" \
+        "$(grep '^libs=' "$out/wlstart-$f" | cut -d= -f2 | median)" \
+        "$(grep '^egl_libs=' "$out/wlstart-$f" | cut -d= -f2 | median)"
+    done
+  else
+    echo "bench: sway did not start for the Wayland start-up rows" >&2
+  fi
+fi

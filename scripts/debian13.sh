@@ -107,7 +107,7 @@ chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
     cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUILLMERE_BUILD_BENCH=OFF \
       -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-    nice cmake --build /build -j2
+    nice cmake --build /build -j"$(nproc)"
     ccache --show-stats | grep -E "^  (Hits|Misses)" | head -n 2 || true
     bash /src/scripts/ctest.sh --test-dir /build --no-tests=error --output-on-failure \
       -E "^(tst_e2e_kwin|tst_e2e_mutter|tst_e2e_orca|tst_e2e_wayland|packaging_.*)\$"

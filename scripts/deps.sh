@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of one set, those not installed yet:
 #   bash scripts/deps.sh run        build and run the program (scripts/run.sh)
+#   bash scripts/deps.sh headless   a virtual screen for a machine without one (xvfb-run)
 #   bash scripts/deps.sh test       the run set, the packaging set and every test's tools
 #                                   (scripts/test.sh; the default)
 #   bash scripts/deps.sh packaging  the packaging validators (scripts/validate-packaging.sh)
@@ -25,6 +26,12 @@ run_packages=(
   # go out on Qt's own connection (libwayland-client, Qt's platform header for the handles)
   qt6-wayland libwayland-dev qt6-base-private-dev
   fonts-liberation
+)
+
+# A virtual screen, for running the program on a machine without a display: xvfb-run needs
+# xauth, which apt only recommends and so leaves out here.
+headless_packages=(
+  xvfb xauth
 )
 
 # The packaging validators: the desktop entry, the AppStream metainfo, and the .deb as Debian
@@ -95,17 +102,18 @@ windows_packages=(
 set_name="${1:-test}"
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
+  headless) packages=("${headless_packages[@]}") ;;
   packaging) packages=("${packaging_packages[@]}") ;;
   test)
-    packages=("${run_packages[@]}" "${packaging_packages[@]}" "${x11_test_packages[@]}"
-      "${sway_test_packages[@]}" "${test_packages[@]}")
+    packages=("${run_packages[@]}" "${headless_packages[@]}" "${packaging_packages[@]}"
+      "${x11_test_packages[@]}" "${sway_test_packages[@]}" "${test_packages[@]}")
     ;;
   debian13)
     packages=("${run_packages[@]}" "${x11_test_packages[@]}" "${sway_test_packages[@]}"
       "${debian13_packages[@]}")
     ;;
   windows) packages=("${windows_packages[@]}") ;;
-  *) echo "usage: deps.sh [run|test|packaging|windows|debian13]" >&2; exit 2 ;;
+  *) echo "usage: deps.sh [run|headless|test|packaging|windows|debian13]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 cmake --preset asan >/dev/null
-cmake --build --preset asan --parallel "${SANITIZE_JOBS:-2}"
+cmake --build --preset asan --parallel "${SANITIZE_JOBS:-$(nproc)}"
 
 # Every test's whole output goes to the log, so reports from passing tests are seen too.
 log=build/asan/sanitize-ctest.log

@@ -7,8 +7,11 @@
 #include "pointertracker.h"
 #include "waylandshell.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QEventLoop>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
@@ -166,6 +169,24 @@ private:
     std::function<void()> task_;
     bool fired_ = false;
 };
+
+// Qt's AT-SPI bridge asks the screen reader about every key before the program sees it and
+// keeps a copy of the key event until the answer comes, or until its D-Bus call times out
+// after 100 ms; at shutdown it frees none it still holds. Esc quits on its press, so its
+// release is usually still out when the event loop ends, and its copy leaked at every exit
+// under a screen reader. Waiting out the call's time-out, with no new input taken in, lets
+// every outstanding answer (or time-out) arrive and the bridge free its copies.
+void LetScreenReaderAnswerPendingKeys()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!QAccessible::isActive())
+        return;
+    constexpr int kBridgeCallTimeoutMs = 100;
+    QEventLoop settle;
+    QTimer::singleShot(2 * kBridgeCallTimeoutMs, &settle, &QEventLoop::quit);
+    settle.exec(QEventLoop::ExcludeUserInputEvents);
+#endif
+}
 } // namespace
 
 void TForm::SetCaption(const QString &c)
@@ -412,7 +433,9 @@ int TApplication::Run()
         mainForm_->ShowAsDesigned();
     if (terminated_)
         return 0;
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    LetScreenReaderAnswerPendingKeys();
+    return code;
 }
 
 void TApplication::Terminate()

@@ -68,6 +68,13 @@ const wl_registry_listener kRegistryListener = {Global, GlobalRemoved};
 
 namespace WaylandShell {
 
+void SkipDecorationProbe()
+{
+    // Qt reads it once, at the first window shown; elsewhere nothing reads it.
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+}
+
 bool Active() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
 
 bool FullScreenWhereTheCompositorChooses([[maybe_unused]] QWindow *window)

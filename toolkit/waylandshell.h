@@ -9,6 +9,14 @@
 class QWindow;
 
 namespace WaylandShell {
+// Call before the application object exists. The window is frameless and full screen, so a
+// client-side decoration is never drawn; Qt's Wayland platform would still load its EGL
+// integration at the first show only to ask whether it could draw one. The program paints
+// with the raster engine into shared memory and opens no OpenGL context, so that load buys
+// nothing: it costs start-up time and memory, and Mesa's EGL start-up leaves an allocation
+// behind on some processors. A value the user set in the environment is left as it is.
+void SkipDecorationProbe();
+
 // Whether the program is a native Wayland client.
 bool Active();
 

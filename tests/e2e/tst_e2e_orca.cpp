@@ -38,7 +38,7 @@ private:
 
     QTemporaryDir dir_;
     QProcessEnvironment env_;
-    QProcess xvfb_, bus_, atspi_, wm_, orca_, app_;
+    QProcess xvfb_, bus_, atspi_, wm_, speech_, orca_, app_;
     QString log_;
     int heard_ = 0;
 };
@@ -242,6 +242,27 @@ void TestE2EOrca::initTestCase()
         }
     }
     QVERIFY2(wmUp, "openbox did not start");
+    // Orca speaks through speech-dispatcher. Left to itself it spawns one and waits for that
+    // start, which on a machine without sound fails after trying every audio output (and on
+    // a cold machine took longer than the test's patience). The test starts its own first,
+    // speaking into ALSA's null device so it runs without sound hardware, and goes on once it
+    // listens on its socket, where Orca looks for it (under XDG_RUNTIME_DIR).
+    {
+        QFile asound(home + QStringLiteral("/.asoundrc"));
+        QFile conf(dir_.filePath(QStringLiteral("speechd/speechd.conf")));
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("speechd"))));
+        QVERIFY(asound.open(QIODevice::WriteOnly)
+                && asound.write("pcm.!default { type null }\n") > 0);
+        QVERIFY(conf.open(QIODevice::WriteOnly) && conf.write("AudioOutputMethod \"alsa\"\n") > 0);
+    }
+    const QString speechSocket = runtime + QStringLiteral("/speech-dispatcher/speechd.sock");
+    QVERIFY(start(speech_, QStringLiteral("speech-dispatcher"),
+                  {QStringLiteral("--run-single"), QStringLiteral("--timeout"), QStringLiteral("0"),
+                   QStringLiteral("--config-dir"), dir_.filePath(QStringLiteral("speechd"))}));
+    QVERIFY2(WaitFor([&] { return QFileInfo::exists(speechSocket); }, 120000,
+                     [this] { return speech_.state() == QProcess::Running; }),
+             "speech-dispatcher did not open its socket");
+
     log_ = dir_.filePath(QStringLiteral("orca-debug.log"));
     // Orca writes its debug log through a buffer of 8 KB: run it with files opened for writing
     // flushed at every line, so each utterance can be read as it is said.
@@ -258,8 +279,19 @@ void TestE2EOrca::initTestCase()
     QVERIFY(start(orca_, QStringLiteral("/usr/bin/python3"),
                   {QStringLiteral("-c"), QString::fromLatin1(kLineBuffered), QStringLiteral("-u"),
                    dir_.filePath(QStringLiteral("orca")), QStringLiteral("--debug-file=") + log_}));
-    // Orca greets when it is ready to listen.
-    QVERIFY2(WaitForSpeech(QRegularExpression(QStringLiteral(".")), 0, 60000) >= 0,
+    // Orca listens to the accessibility bus once it logs that its registry starts; it has
+    // greeted by then. Its first start on a machine also writes its settings: wait for the
+    // event, not for a time, and fail only when Orca is gone or stays silent far past any
+    // start seen.
+    const auto orcaLogHas = [this](const char *line) {
+        QFile f(log_);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(line);
+    };
+    QVERIFY2(WaitFor([&] { return orcaLogHas("ORCA: Starting registry"); }, 180000,
+                     [this] { return orca_.state() == QProcess::Running; }),
+             orca_.state() == QProcess::Running ? "Orca did not finish starting"
+                                                : "Orca exited while starting");
+    QVERIFY2(WaitForSpeech(QRegularExpression(QStringLiteral(".")), 0, 30000) >= 0,
              "Orca said nothing after starting");
     heard_ = Spoken().size();
 
@@ -281,6 +313,7 @@ void TestE2EOrca::cleanupTestCase()
     }
     Stop(app_);
     Stop(orca_);
+    Stop(speech_);
     Stop(wm_);
     Stop(atspi_);
     Stop(bus_);
