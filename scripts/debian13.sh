@@ -16,6 +16,7 @@ roots="${QUILLMERE_ROOTS:-/var/cache/quillmere-roots}"
 suite=trixie
 root="$roots/$suite"
 [ "$(id -u)" -eq 0 ] || { echo "debian13: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
+bash "$src/scripts/deps.sh" lane
 mkdir -p "$roots"
 # One lane at a time per root: a second run waits for the first.
 exec 9>"$roots/$suite.lock"

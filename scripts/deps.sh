@@ -6,6 +6,8 @@
 #                                   (scripts/test.sh; the default)
 #   bash scripts/deps.sh packaging  the packaging validators (scripts/validate-packaging.sh)
 #   bash scripts/deps.sh windows    the cross-build for Windows and its tests under Wine
+#   bash scripts/deps.sh lane       what the host needs to make the Debian 13 lane's root
+#                                   (scripts/debian13.sh)
 #   bash scripts/deps.sh debian13   the run set and the tools of the tests the Debian 13 lane
 #                                   runs (scripts/debian13.sh, inside its root)
 # Each set is listed here only, one package or one commented group per line.
@@ -80,6 +82,12 @@ test_packages=(
   orca speech-dispatcher python3-pyatspi
 )
 
+# On the host, for the Debian 13 lane: debootstrap makes its root (the archive's keyring,
+# which it checks the packages with, comes with every Debian system).
+lane_host_packages=(
+  debootstrap
+)
+
 # The Debian 13 lane's own: its builds in the cached root reuse earlier compilations.
 debian13_packages=(
   ccache
@@ -106,14 +114,16 @@ case "$set_name" in
   packaging) packages=("${packaging_packages[@]}") ;;
   test)
     packages=("${run_packages[@]}" "${headless_packages[@]}" "${packaging_packages[@]}"
-      "${x11_test_packages[@]}" "${sway_test_packages[@]}" "${test_packages[@]}")
+      "${x11_test_packages[@]}" "${sway_test_packages[@]}" "${test_packages[@]}"
+      "${lane_host_packages[@]}")
     ;;
   debian13)
     packages=("${run_packages[@]}" "${x11_test_packages[@]}" "${sway_test_packages[@]}"
       "${debian13_packages[@]}")
     ;;
   windows) packages=("${windows_packages[@]}") ;;
-  *) echo "usage: deps.sh [run|headless|test|packaging|windows|debian13]" >&2; exit 2 ;;
+  lane) packages=("${lane_host_packages[@]}") ;;
+  *) echo "usage: deps.sh [run|headless|test|packaging|windows|lane|debian13]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
