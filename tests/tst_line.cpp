@@ -374,7 +374,7 @@ void TestLine::diagramLinesAlikeAtEveryRatio()
         const bool horizontal = line->Direction() == drLeftRight;
         const Alone a = RenderAlone(line, ratio);
         // Across the line at a quarter, half and three quarters of its length.
-        std::optional<std::pair<QPoint, QPoint>> along;
+        QPoint lineFirst, lineLast; // along the line, in the window's device pixels
         for (const qreal t : {0.25, 0.5, 0.75}) {
             const QPoint mid = (QPointF(line->mapTo(line->window(), QPoint()))
                                 + (horizontal ? QPointF(line->width() * t, line->height() / 2.0)
@@ -398,8 +398,12 @@ void TestLine::diagramLinesAlikeAtEveryRatio()
                                      + QString::number(line->height())));
             const QPoint d = run->second - run->first;
             note(line->objectName(), 1 + d.x() + d.y());
-            if (t == 0.5)
-                along = Run(a.image, device, horizontal ? QPoint(1, 0) : QPoint(0, 1), Painted);
+            if (t == 0.5) {
+                const auto along =
+                    Run(a.image, device, horizontal ? QPoint(1, 0) : QPoint(0, 1), Painted);
+                lineFirst = along->first + a.origin;
+                lineLast = along->second + a.origin;
+            }
         }
         // Where its end lies on a picture's edge, the picture's first device pixel follows the
         // line's last one (and the other way round).
@@ -419,7 +423,6 @@ void TestLine::diagramLinesAlikeAtEveryRatio()
                 continue;
             ++meetings;
             const Alone pic = RenderAlone(img, ratio);
-            const QPoint lineFirst = along->first + a.origin, lineLast = along->second + a.origin;
             const QPoint probe = (lineEnd == picStart ? lineLast : lineFirst) - pic.origin;
             const QPoint step = horizontal ? QPoint(1, 0) : QPoint(0, 1);
             // The picture's pixels along the line's track, on the side it lies.
