@@ -51,17 +51,17 @@ END {
     for (j = 1; j <= 3; j++) {
       w = g(k, "wl-" sz[j], "pan_painted_px_per_paint"); x = g(k, "x11-" sz[j], "pan_painted_px_per_paint")
       r = has(w) && has(x) && x > 0 ? w / x : "n/a"
-      printf "  %-9s sway %-17s pixels a paint / X11%s %6s <= 3x     %s\n", q, substr(names[3 + j], 6) ":", "\047s", num(r, "%.2fx"), verdict(r <= 3, r, r)
+      printf "  %-9s sway %-17s pixels a paint / X11%s %6s <= 3x     %s\n", q, substr(names[3 + j], 6) ":", "\047s", num(r, "%.2fx"), verdict(r + 0 <= 3, r, r)
     }
     a = g(k, "wl-4k", "pan_px_per_s"); b = g(k, "wl-1080", "pan_px_per_s")
     r = has(a) && has(b) && b > 0 ? a / b : "n/a"
-    printf "  %-9s sway: pace at 3840x2160 / at 1920x1080          %6s >= 0.9x   %s\n", q, num(r, "%.2fx"), verdict(r >= 0.9, r, r)
+    printf "  %-9s sway: pace at 3840x2160 / at 1920x1080          %6s >= 0.9x   %s\n", q, num(r, "%.2fx"), verdict(r + 0 >= 0.9, r, r)
     c = g(k, "wl-4k", "pan_cpu_pct")
-    printf "  %-9s sway 3840x2160 at 2: program CPU                  %6s <= 33 %% (aim) %s\n", q, num(c, "%.1f %%"), verdict(c <= 33.4, c, c)
+    printf "  %-9s sway 3840x2160 at 2: program CPU                  %6s <= 33 %% (aim) %s\n", q, num(c, "%.1f %%"), verdict(c + 0 <= 33.4, c, c)
   }
   if (two) {
     a = g(2, "wl-4k", "pan_cpu_pct"); b = g(1, "wl-4k", "pan_cpu_pct")
     printf "  sway 3840x2160 at 2: program CPU, Qt %s / Qt %s   %6s <= 1x     %s\n", v[2, "qt"], v[1, "qt"],
-      num(has(a) && has(b) && b > 0 ? a / b : "n/a", "%.2fx"), verdict(has(a) && has(b) && a <= b, a, b)
+      num(has(a) && has(b) && b > 0 ? a / b : "n/a", "%.2fx"), verdict(has(a) && has(b) && a + 0 <= b + 0, a, b)
   }
 }' "$here" "$other"
