@@ -215,8 +215,8 @@ bool MoveChild(QWidget *child, QPoint delta)
         return false;
     QBackingStore *store = window->backingStore();
     const QPaintDevice *device = store->paintDevice();
-    // The buffer's own ratio: while a new one (a preferred scale just come from the compositor)
-    // has not reached the window, Qt repaints everything at the next frame anyway.
+    // The buffer must be at the window's ratio: when the compositor has just asked for another
+    // scale and the buffer is still at the old one, Qt repaints everything at the next frame.
     const qreal ratio = window->windowHandle()->devicePixelRatio();
     if (device->devType() != QInternal::Image || device->devicePixelRatioF() != ratio)
         return false;
