@@ -7,6 +7,13 @@
 #   BENCH_NO_WAYLAND=1      leave out the held pan on headless sway (and its X11 twin at 4K)
 #   BENCH_NO_BUILD=1        use the programs already built in build/default
 #   BENCH_KEEP=DIR          keep the raw key=value outputs and callgrind files in DIR
+#   BENCH_HELD=1            only the held pan, X11 (Xvfb) beside Wayland (headless sway), at
+#                           1920x1080 scale 1 and 1.5 and 3840x2160 scale 2, with this
+#                           machine's Qt (about 6 minutes with valgrind)
+#   BENCH_DEBIAN13=1        the same rows on Debian 13's Qt 6.8 too, beside this machine's: the
+#                           bench is built and run in the Debian 13 root (scripts/debian13.sh
+#                           bench; as root) after the rows here
+#   BENCH_BIN=DIR           the bench programs' directory (build/default/bench)
 # valgrind is optional: without it the instruction counts show as n/a.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +22,8 @@ runs=${BENCH_RUNS:-7}
 screen=${BENCH_SCREEN:-1280x800x24}
 screen2=${BENCH_SCREEN2:-2560x1600x24}
 build=build/default
-bin=$build/bench
+bin=${BENCH_BIN:-$build/bench}
+[ -n "${BENCH_DEBIAN13:-}" ] && BENCH_HELD=1
 
 if [ -z "${BENCH_NO_BUILD:-}" ]; then
   cmake --preset default >/dev/null
@@ -112,6 +120,88 @@ stop_sway() {
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "bench: $(nproc) cores, load $load, screen $screen, Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6)" >&2
+
+# ---- the held pan alone, at the sizes and scales people run (BENCH_HELD) ----
+# held_row NAME SERVER MODE SCALE: one held pan of 5 s (and its callgrind run) on a private Xvfb
+# of MODE with QT_SCALE_FACTOR=SCALE, or on a headless sway with one output of MODE at SCALE;
+# the figures land in $out/held-NAME.
+held_row() {
+  local name=$1 server=$2 mode=$3 scale=$4
+  if [ "$server" = x11 ]; then
+    mkdir -p "$out/$name"
+    start_xvfb "${mode}x24" "$out/$name" || { echo "bench: Xvfb $mode did not start" >&2; return 0; }
+    local pid=$xvfb_pid
+    QMBENCH_XVFB_PID=$pid QT_SCALE_FACTOR=$scale run "$bin/quillmere-bench" held --pan-s 5 \
+      >"$out/held-$name" 2>"$out/held-$name.log"
+    have_valgrind && held_ir_run "$name" "$out" env QT_SCALE_FACTOR="$scale"
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+    xvfb_pid=$xvfb1_pid DISPLAY=$display1
+  elif have_sway && start_sway "$mode" "$scale"; then
+    run "${sway_env[@]}" "$wl_bench" held --pan-s 5 >"$out/held-$name" 2>"$out/held-$name.log"
+    have_valgrind && held_bin=$wl_bench held_ir_run "$name" "$sway_dir" "${sway_env[@]}"
+    stop_sway
+  else
+    echo "bench: no sway at $mode scale $scale: its row shows n/a" >&2
+  fi
+  # Qt's own complaints during the pan (the stale device pixel ratio on Qt 6.8).
+  grep -c "device pixel ratio value was stale" "$out/held-$name.log" 2>/dev/null \
+    | sed 's/^/stale_ratio_warnings=/' >>"$out/held-$name" || true
+}
+held_names=(x11-1080 x11-1080-15 x11-4k wl-1080 wl-1080-15 wl-4k)
+held_all() {
+  xvfb1_pid=$xvfb_pid display1=$DISPLAY
+  held_row x11-1080 x11 1920x1080 1
+  held_row x11-1080-15 x11 1920x1080 1.5
+  held_row x11-4k x11 3840x2160 2
+  held_row wl-1080 wl 1920x1080 1
+  held_row wl-1080-15 wl 1920x1080 1.5
+  held_row wl-4k wl 3840x2160 2
+}
+# held_raw: every figure as ROW.KEY=VALUE, instructions a step as ROW.ir.
+held_raw() {
+  local r
+  for r in "${held_names[@]}"; do
+    sed "s/^/$r./" "$out/held-$r" 2>/dev/null || true
+    echo "$r.ir=${held_ir[$r]:-n/a}"
+  done
+}
+if [ -n "${BENCH_HELD:-}" ]; then
+  declare -A held_ir=()
+  qt_here=$(qtpaths6 --qt-version 2>/dev/null || echo 6)
+  . /etc/os-release
+  echo "bench: held pan only ($PRETTY_NAME, Qt $qt_here)" >&2
+  # held_ir_run is defined below with the full bench; the held rows need it first.
+  held_ir_run() {
+    local name=$1 dir=$2; shift 2
+    "$@" env GLIBC_TUNABLES=glibc.cpu.x86_rep_movsb_threshold=0xffffffffffffffff valgrind --tool=callgrind \
+      --instr-atstart=no --callgrind-out-file="$dir/cg-held-$name.out" \
+      "${held_bin:-$bin/quillmere-bench}" held --pan-s 5 >"$out/cg-held-$name" 2>/dev/null || true
+    local total n
+    total=$(callgrind_total "$dir/cg-held-$name.out" 2>/dev/null || true)
+    n=$(get "$out/cg-held-$name" pan_moving_ticks)
+    if [ -n "$total" ] && [ -n "$n" ] && [ "$n" != 0 ]; then
+      held_ir[$name]=$(awk -v t="$total" -v n="$n" 'BEGIN {print t / n}')
+    fi
+    return 0
+  }
+  held_all
+  if [ -n "${BENCH_RAW:-}" ]; then
+    echo "qt=$qt_here"
+    echo "os=$PRETTY_NAME"
+    held_raw
+    exit 0
+  fi
+  { echo "qt=$qt_here"; echo "os=$PRETTY_NAME"; held_raw; } >"$out/held-here.raw"
+  : >"$out/held-d13.raw"
+  if [ -n "${BENCH_DEBIAN13:-}" ]; then
+    echo "bench: the same in the Debian 13 root (scripts/debian13.sh bench)" >&2
+    bash scripts/debian13.sh bench >"$out/held-d13.raw" 2>"$out/debian13-bench.log" ||
+      { echo "bench: the Debian 13 run failed; its log:" >&2; tail -20 "$out/debian13-bench.log" >&2; }
+  fi
+  bash bench/heldtable.sh "$out/held-here.raw" "$out/held-d13.raw" "$load"
+  exit 0
+fi
 
 # ---- 1. start-up: interleaved runs after one warm-up each, so both see the same caches ----
 echo "bench: start-up, $runs runs each" >&2

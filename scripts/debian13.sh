@@ -9,8 +9,14 @@
 # by scripts/deps.sh run inside, so a warm run installs nothing. The source is bound read-only
 # into the root at /src; the build directory is /build inside the root, outside the source.
 # Every mount is undone on exit, failure or interrupt included.
-# Usage: sudo bash scripts/debian13.sh
+# Usage: sudo bash scripts/debian13.sh          the lane
+#        sudo bash scripts/debian13.sh bench    instead of the tests, the bench's held-pan rows
+#                                               on Qt 6.8 (BENCH_HELD=1 BENCH_RAW=1 bench/run.sh),
+#                                               on stdout; bench/run.sh calls it for
+#                                               BENCH_DEBIAN13=1
 set -euo pipefail
+mode="${1:-lane}"
+case "$mode" in lane | bench) ;; *) echo "usage: debian13.sh [bench]" >&2; exit 2 ;; esac
 src="$(cd "$(dirname "$0")/.." && pwd)"
 roots="${QUILLMERE_ROOTS:-/var/cache/quillmere-roots}"
 suite=trixie
@@ -95,6 +101,22 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 # Inside: the lane's packages, the build (no compiler warning allowed), and the tests. The
 # X11 tests start their own Xvfb in the root; the sway test its own headless sway.
+if [ "$mode" = bench ]; then
+  # The bench in a build of its own (with the benchmarks), its figures alone on stdout.
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    TERM=dumb bash -euo pipefail -c '
+      {
+        dpkg --configure -a
+        bash /src/scripts/deps.sh debian13-bench
+        export CCACHE_DIR=/var/cache/ccache
+        cmake -S /src -B /build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DBUILD_TESTING=OFF >/dev/null
+        nice cmake --build /build-bench -j2 --target quillmere-bench
+      } >&2
+      BENCH_HELD=1 BENCH_RAW=1 BENCH_NO_BUILD=1 BENCH_BIN=/build-bench/bench bash /src/bench/run.sh
+    '
+  exit 0
+fi
 chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
   CI="${CI:-false}" TERM=dumb bash -euo pipefail -c '
     dpkg --configure -a

@@ -10,6 +10,8 @@
 #                                   (scripts/debian13.sh)
 #   bash scripts/deps.sh debian13   the run set and the tools of the tests the Debian 13 lane
 #                                   runs (scripts/debian13.sh, inside its root)
+#   bash scripts/deps.sh debian13-bench  the same and valgrind, for the held-pan rows of the
+#                                   bench in that root (scripts/debian13.sh bench)
 # Each set is listed here only, one package or one commented group per line.
 set -euo pipefail
 
@@ -121,9 +123,13 @@ case "$set_name" in
     packages=("${run_packages[@]}" "${x11_test_packages[@]}" "${sway_test_packages[@]}"
       "${debian13_packages[@]}")
     ;;
+  debian13-bench)
+    packages=("${run_packages[@]}" "${x11_test_packages[@]}" "${sway_test_packages[@]}"
+      "${debian13_packages[@]}" valgrind)
+    ;;
   windows) packages=("${windows_packages[@]}") ;;
   lane) packages=("${lane_host_packages[@]}") ;;
-  *) echo "usage: deps.sh [run|headless|test|packaging|windows|lane|debian13]" >&2; exit 2 ;;
+  *) echo "usage: deps.sh [run|headless|test|packaging|windows|lane|debian13|debian13-bench]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,10 @@
 // Frames, group boxes and bordered panels: the same pixels however they were scrolled into
 // view, in the shades of the palette.
 #include "accessibilityevents.h"
+#include "bufferscroll.h"
 #include "formfixture.h"
 
+#include <QBackingStore>
 #include <QScreen>
 #include <cmath>
 
@@ -80,6 +82,10 @@ private slots:
     void panStepRepaintsOnlyWhatComesIntoView();
     void pictureLandsAlikeWhereverPainted_data();
     void pictureLandsAlikeWhereverPainted();
+    void copiedPansMatchFreshPaint_data();
+    void copiedPansMatchFreshPaint();
+    void moverFollowsWhatTheStoreDoes_data();
+    void moverFollowsWhatTheStoreDoes();
 };
 
 void TestFrames::panAndBackLeavesNoTrace_data()
@@ -253,6 +259,89 @@ void TestFrames::pictureLandsAlikeWhereverPainted()
     const QString differences = FirstDifferences(
         early, lateMoved, QRect(QPoint(), late.size() - QSize(shift.x(), shift.y())), 6);
     QVERIFY2(differences.isEmpty(), qPrintable(differences));
+}
+
+void TestFrames::copiedPansMatchFreshPaint_data()
+{
+    QTest::addColumn<QList<QPoint>>("steps");
+    const QPoint right(-20, 0), down(0, -20), corner(-20, -20), left(20, 0), up(0, 20);
+    QTest::newRow("right") << QList<QPoint>(12, right);
+    QTest::newRow("down") << QList<QPoint>(12, down);
+    QTest::newRow("corner, then back")
+        << (QList<QPoint>(8, corner) + QList<QPoint>(5, left) + QList<QPoint>(3, up));
+}
+
+// Where Qt's backing store cannot scroll (Wayland), the program moves the pixels that stay in
+// view itself and repaints the strips that come in: after any number of pan steps the window
+// shows what a fresh paint of the same view shows, at whole and fractional ratios alike (run at
+// 1.25, 1.5 and 2 too). A copy one device pixel off, or a strip painted a device pixel off the
+// place a fresh paint gives it, leaves a seam along every step. Compared within a tolerance of
+// 8 in the sum of the channels: both are Qt's painting of the same pixmaps, but a blend may
+// round differently where a picture's edge falls between device pixels.
+void TestFrames::copiedPansMatchFreshPaint()
+{
+    QFETCH(QList<QPoint>, steps);
+    FormFixture f;
+    f.SetWindowSize(QSize(1280, 800));
+    f.SetOffset(QPoint(-10, -10));
+    f.form->repaint();
+    QCoreApplication::processEvents();
+    BufferScroll::SetCopyWhereQtScrolls(true);
+    const auto restore = qScopeGuard([] { BufferScroll::SetCopyWhereQtScrolls(false); });
+    QCOMPARE(BufferScroll::MoverFor(f.form, steps.first()), BufferScroll::Mover::Program);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        f.SetOffset(f.Offset() + steps[i]);
+        f.form->SyncMinimapMarker();
+        // Now and then two steps reach the same frame.
+        if (i % 3 != 1)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    // What the window shows: the whole buffer, in device pixels.
+    const QImage panned = static_cast<const QImage *>(f.form->backingStore()->paintDevice())
+                              ->convertToFormat(QImage::Format_RGB32);
+    QImage fresh(panned.size(), QImage::Format_RGB32);
+    fresh.setDevicePixelRatio(f.form->devicePixelRatio());
+    fresh.fill(Qt::magenta);
+    f.form->render(&fresh);
+    const QString differences = FirstDifferences(fresh, panned, QRegion(fresh.rect()), 8);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
+}
+
+void TestFrames::moverFollowsWhatTheStoreDoes_data()
+{
+    QTest::addColumn<QPoint>("delta");
+    QTest::newRow("a pan step") << QPoint(-20, 0);
+    QTest::newRow("a pan step, corner") << QPoint(20, -20);
+    QTest::newRow("one pixel") << QPoint(1, 0);
+    QTest::newRow("three pixels down") << QPoint(0, 3);
+}
+
+// Who moves the pixels is what the running store answers: the offscreen store scrolls, so Qt
+// does; where the program is made to copy, it copies. A move that falls between device pixels
+// (one pixel at 1.25 or 1.5) can be moved by neither: the view is repainted.
+void TestFrames::moverFollowsWhatTheStoreDoes()
+{
+    QFETCH(QPoint, delta);
+    FormFixture f;
+    f.SetWindowSize(QSize(1280, 800));
+    f.form->repaint();
+    QCoreApplication::processEvents();
+    const qreal ratio = f.form->devicePixelRatio();
+    const QPointF device = QPointF(delta) * ratio;
+    const bool whole = device == QPointF(device.toPoint());
+    QVERIFY(BufferScroll::QtScrolls(f.form));
+    QCOMPARE(BufferScroll::MoverFor(f.form, delta),
+             whole ? BufferScroll::Mover::Qt : BufferScroll::Mover::Nobody);
+    BufferScroll::SetCopyWhereQtScrolls(true);
+    const auto restore = qScopeGuard([] { BufferScroll::SetCopyWhereQtScrolls(false); });
+    QCOMPARE(BufferScroll::MoverFor(f.form, delta),
+             whole ? BufferScroll::Mover::Program : BufferScroll::Mover::Nobody);
+    // Nor does the program copy a move it cannot make exactly.
+    const QPoint before = f.form->pnlWorkspace->pos();
+    QCOMPARE(BufferScroll::MoveChild(f.form->pnlWorkspace, delta), whole);
+    if (!whole)
+        QCOMPARE(f.form->pnlWorkspace->pos(), before);
 }
 
 QTEST_MAIN(TestFrames)

@@ -60,6 +60,9 @@ public:
     QRegion copied;       // window coordinates
     QRegion parentStrips; // the parent's coordinates
     QPointer<QWidget> parent;
+    // The backing store last asked whether it scrolls, and its answer.
+    const QBackingStore *probed = nullptr;
+    bool qtScrolls = false;
 
 private:
     QWidget *window_;
@@ -80,12 +83,33 @@ void Invalidate(QWidget *w, const QRegion &r)
     }
 }
 
-QRegion Scaled(const QRegion &r, int k)
+// Device pixels of a region of window coordinates at a ratio: all that it touches, and those
+// wholly inside it (within bounds). A fractional ratio puts a logical pixel's edge inside a
+// device pixel; such a pixel belongs to neither side alone.
+constexpr qreal kEpsilon = 1e-9;
+QRegion Touched(const QRegion &r, qreal ratio)
 {
     QRegion out;
-    for (const QRect &rect : r)
-        out += QRect(rect.topLeft() * k, rect.size() * k);
+    for (const QRect &rect : r) {
+        const QPoint from(int(std::floor(rect.left() * ratio + kEpsilon)),
+                          int(std::floor(rect.top() * ratio + kEpsilon)));
+        const QPoint to(int(std::ceil((rect.right() + 1) * ratio - kEpsilon)),
+                        int(std::ceil((rect.bottom() + 1) * ratio - kEpsilon)));
+        out += QRect(from, to - QPoint(1, 1));
+    }
     return out;
+}
+QRegion Inside(const QRegion &r, const QRect &bounds, qreal ratio)
+{
+    return Touched(bounds, ratio) - Touched(QRegion(bounds) - r, ratio);
+}
+
+bool Whole(qreal v) { return std::abs(v - std::round(v)) < kEpsilon; }
+
+// The region and the logical pixels one pixel around it, on either axis.
+QRegion Grown(const QRegion &r)
+{
+    return r | r.translated(1, 0) | r.translated(-1, 0) | r.translated(0, 1) | r.translated(0, -1);
 }
 
 } // namespace
@@ -140,34 +164,64 @@ void CopyBetween(QImage &image, const uchar *source, const QRegion &dest, QPoint
 }
 
 bool enabled_ = true;
+bool copyWhereQtScrolls_ = false;
+
+// Whether the store has its buffer, the window's size, on screen: only then does its answer
+// count.
+bool Ready(QWidget *window)
+{
+    QBackingStore *store = window->backingStore();
+    QWindow *handle = window->windowHandle();
+    return store && handle && handle->isExposed() && store->size() == window->size()
+           && store->paintDevice();
+}
 } // namespace
 
 void SetEnabled(bool enabled) { enabled_ = enabled; }
+void SetCopyWhereQtScrolls(bool on) { copyWhereQtScrolls_ = on; }
 
-bool Wanted()
+bool QtScrolls(QWidget *window)
 {
-    // Later Qt versions scroll the Wayland buffer themselves.
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    return enabled_ && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-#else
-    return false;
-#endif
+    if (!Ready(window))
+        return false;
+    QBackingStore *store = window->backingStore();
+    Pending *pending = Pending::Of(window);
+    if (pending->probed != store) {
+        // A pixel moved onto itself changes nothing where the store scrolls; a store that cannot
+        // (Qt's Wayland shared-memory store, 6.4 and 6.8) says no.
+        pending->qtScrolls = store->scroll(QRegion(0, 0, 1, 1), 0, 0);
+        pending->probed = store;
+    }
+    return pending->qtScrolls;
+}
+
+Mover MoverFor(QWidget *window, QPoint delta)
+{
+    if (!enabled_ || !Ready(window))
+        return Mover::Qt;
+    const qreal ratio = window->windowHandle()->devicePixelRatio();
+    const bool whole = Whole(delta.x() * ratio) && Whole(delta.y() * ratio);
+    if (!copyWhereQtScrolls_ && QtScrolls(window))
+        return whole ? Mover::Qt : Mover::Nobody;
+    return whole ? Mover::Program : Mover::Nobody;
 }
 
 bool MoveChild(QWidget *child, QPoint delta)
 {
     QWidget *parent = child->parentWidget();
     QWidget *window = child->window();
+    if (!parent || !parent->updatesEnabled() || !child->updatesEnabled() || delta.isNull()
+        || MoverFor(window, delta) != Mover::Program)
+        return false;
     QBackingStore *store = window->backingStore();
-    QWindow *handle = window->windowHandle();
-    if (!parent || !store || !handle || !handle->isExposed() || store->size() != window->size()
-        || !parent->updatesEnabled() || !child->updatesEnabled() || delta.isNull())
-        return false;
-    const qreal ratio = handle->devicePixelRatio();
     const QPaintDevice *device = store->paintDevice();
-    if (ratio < 1 || ratio != std::floor(ratio) || !device || device->devType() != QInternal::Image)
+    // The buffer must be at the window's ratio: when the compositor has just asked for another
+    // scale and the buffer is still at the old one, Qt repaints everything at the next frame.
+    const qreal ratio = window->windowHandle()->devicePixelRatio();
+    if (device->devType() != QInternal::Image || device->devicePixelRatioF() != ratio)
         return false;
-    const int k = int(ratio);
+    const QPoint shift = (QPointF(delta) * ratio).toPoint();
+    const bool fractional = !Whole(ratio);
 
     Pending *pending = Pending::Of(window);
     if (pending->copied.isEmpty()) {
@@ -209,7 +263,12 @@ bool MoveChild(QWidget *child, QPoint delta)
     const QRegion moving = area - fixed;
     const QRegion copied =
         (moving & moving.translated(delta)) - pending->parentStrips.translated(delta);
-    const QRegion exposed = (moving - copied) | (seeThrough & area);
+    QRegion exposed = (moving - copied) | (seeThrough & area);
+    // At a fractional ratio the device pixels on the copied area's edge are shared with what
+    // lies beside it (the strip, the minimap): only those wholly inside are copied, and the
+    // logical pixels on both sides of the edge are repainted, as a fresh paint lays them.
+    if (fractional)
+        exposed |= Grown(area - copied) & area;
 
     // Into the buffer the next frame is painted in: Qt picks it now, with the last frame's
     // pixels, and keeps it for that frame. An empty region clears nothing. While the compositor
@@ -220,11 +279,13 @@ bool MoveChild(QWidget *child, QPoint delta)
     const qsizetype lastStride = last->bytesPerLine();
     store->beginPaint(QRegion());
     auto *next = static_cast<QImage *>(store->paintDevice());
-    const QRegion dest = Scaled(copied.translated(origin), k);
+    const QRect bounds = next->rect() & next->rect().translated(shift);
+    const QRegion dest =
+        Inside(copied.translated(origin), QRect(QPoint(), window->size()), ratio) & bounds;
     if (next->constBits() == lastBits || next->bytesPerLine() != lastStride)
-        CopyWithin(*next, dest, delta * k);
+        CopyWithin(*next, dest, shift);
     else
-        CopyBetween(*next, lastBits, dest, delta * k);
+        CopyBetween(*next, lastBits, dest, shift);
     store->endPaint();
 
     // Moved with updates off: Qt, unable to scroll, would repaint the whole parent.

@@ -133,7 +133,8 @@ bool TControl::MoveByScrolling(const QRect &r)
         || self_->height() < parent->height())
         return false;
     const QPoint delta = r.topLeft() - self_->pos();
-    if (BufferScroll::Wanted() && BufferScroll::MoveChild(self_, delta))
+    // Where Qt's backing store cannot scroll (Wayland), the program copies the pixels itself.
+    if (BufferScroll::MoveChild(self_, delta))
         return true;
     std::vector<std::pair<QWidget *, QPoint>> others;
     for (QObject *o : parent->children()) {

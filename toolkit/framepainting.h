@@ -4,10 +4,45 @@
 #include <QPainter>
 #include <QPalette>
 #include <QRegion>
+#include <algorithm>
 #include <cmath>
 
-// A one-pixel outline made of four filled edges, drawn only where it reaches `exposed`.
-void DrawOutline(QPainter &p, const QRect &r, const QColor &c, const QRect &exposed);
+// Where a painter's logical pixels land on the device it paints (the backing store, or an
+// image a control is rendered into), for drawing that fills whole device pixels. A place between
+// device pixels (an odd one at 1.5) rounds half up, the same way on either side of the window's
+// edge, as pictures are placed (TImage), so a line meets the picture it runs to and lands on the
+// same device pixels however it was scrolled into view. A line of one pixel covers the same
+// number of device pixels wherever it lies: at 1.5 two, where the paint engine would give one or
+// two by position.
+class DevicePixels {
+public:
+    explicit DevicePixels(const QPainter &p);
+    // Whether the painter only scales and translates: otherwise nothing here applies.
+    bool Exact() const { return exact_; }
+    int X(qreal x) const { return int(std::floor(dx_ + x * sx_ + 0.5)); }
+    int Y(qreal y) const { return int(std::floor(dy_ + y * sy_ + 0.5)); }
+    // The device pixels a logical rectangle covers, its edges placed as above.
+    QRect Snapped(const QRect &r) const
+    {
+        return QRect(QPoint(X(r.left()), Y(r.top())),
+                     QPoint(X(r.left() + r.width()) - 1, Y(r.top() + r.height()) - 1));
+    }
+    // Device columns (rows) of a vertical (horizontal) line of the given logical width: the
+    // width at the ratio, rounded half up, at least one.
+    int Columns(int width) const { return std::max(1, int(std::floor(width * sx_ + 0.5))); }
+    int Rows(int width) const { return std::max(1, int(std::floor(width * sy_ + 0.5))); }
+    // Fills whole device pixels.
+    void Fill(QPainter &p, const QRect &device, const QColor &c) const;
+
+private:
+    qreal sx_ = 1, sy_ = 1, dx_ = 0, dy_ = 0;
+    bool exact_ = false;
+};
+
+// A one-pixel outline made of four filled edges, drawn only where it reaches `exposed`, inside
+// r less `inset` outline widths on each side (the inner line of a double frame).
+void DrawOutline(QPainter &p, const QRect &r, const QColor &c, const QRect &exposed,
+                 const QMargins &inset = {});
 // The sunken double line of frames and group boxes: a dark outline with a light one one pixel
 // to the right and below, drawn over it.
 void DrawEtchedFrame(QPainter &p, const QRect &r, const QPalette &pal, const QRect &exposed);

@@ -1,5 +1,7 @@
 #include "graphics.h"
 
+#include "framepainting.h"
+
 #include <QFontDatabase>
 #include <QPalette>
 
@@ -96,7 +98,34 @@ QFont CourierNewFont(TFontStyle style)
 
 void TCanvas::LineTo(int x, int y)
 {
-    if (painter_) {
+    if (!painter_) {
+        penPos_ = QPoint(x, y);
+        return;
+    }
+    const DevicePixels grid(*painter_);
+    if (grid.Exact() && (penPos_.x() == x || penPos_.y() == y)) {
+        // A straight line fills whole device pixels: the pen's width across, centred on the
+        // pixel it runs along, and from the start to just before the end point.
+        const bool horizontal = penPos_.y() == y;
+        const int from = horizontal ? penPos_.x() : penPos_.y();
+        const int to = horizontal ? x : y;
+        const int low = std::min(from, to + 1), high = std::max(from, to - 1) + 1;
+        const qreal side = (horizontal ? y : x) + 0.5 - Pen.Width() / 2.0;
+        const QColor colour = ColorToQColor(Pen.Color());
+        if (from != to && horizontal) {
+            const int top = grid.Y(side);
+            grid.Fill(*painter_,
+                      QRect(QPoint(grid.X(low), top),
+                            QPoint(grid.X(high) - 1, top + grid.Rows(Pen.Width()) - 1)),
+                      colour);
+        } else if (from != to) {
+            const int left = grid.X(side);
+            grid.Fill(*painter_,
+                      QRect(QPoint(left, grid.Y(low)),
+                            QPoint(left + grid.Columns(Pen.Width()) - 1, grid.Y(high) - 1)),
+                      colour);
+        }
+    } else {
         QPen pen(ColorToQColor(Pen.Color()));
         pen.setWidth(Pen.Width());
         pen.setCapStyle(Qt::SquareCap);

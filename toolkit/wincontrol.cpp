@@ -54,8 +54,8 @@ void TPanel::paintEvent(QPaintEvent *e)
         p.fillRect(exposed, ColorToQColor(Color()));
         if (border_ == bsSingle && !rect().marginsRemoved(ClientInset()).contains(exposed)) {
             DrawOutline(p, rect(), palette().color(QPalette::Dark), exposed);
-            DrawOutline(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Shadow),
-                        exposed);
+            DrawOutline(p, rect(), palette().color(QPalette::Shadow), exposed,
+                        QMargins(1, 1, 1, 1));
         }
     });
 }
