@@ -32,6 +32,7 @@ class XClient {
 public:
     bool Open(const QString &display)
     {
+        Close();
         conn_ = xcb_connect(display.toLocal8Bit().constData(), nullptr);
         if (xcb_connection_has_error(conn_))
             return false;
@@ -39,10 +40,12 @@ public:
         const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn_, &xcb_test_id);
         return ext && ext->present;
     }
-    ~XClient()
+    ~XClient() { Close(); }
+    void Close()
     {
         if (conn_)
             xcb_disconnect(conn_);
+        conn_ = nullptr;
     }
     // Moves the pointer by (dx, dy) as a device does, one event each `kEventMs`.
     void Push(int events, int dx)
@@ -124,6 +127,7 @@ void TestE2EPressureEdge::init()
 
 void TestE2EPressureEdge::cleanup()
 {
+    client_.Close();
     Stop(app_);
     x_.Stop();
 }
