@@ -173,7 +173,11 @@ void TForm1::pnlWorkspaceMouseWheel(TObject *, TShiftState Shift, QPoint WheelDe
         move = QPoint(WheelRemainder.x() / WheelNotch, WheelRemainder.y() / WheelNotch);
         WheelRemainder -= move * WheelNotch;
     }
+    const QPoint before(pnlWorkspace->Left(), pnlWorkspace->Top());
     MoveViewBy(move);
+    // A wheel turned during a drag moves the point the drag holds with it.
+    if (DraggingView)
+        ViewDragOffset += QPoint(pnlWorkspace->Left(), pnlWorkspace->Top()) - before;
 }
 
 // X and Y count from the workspace's own corner, which moves with the drag: the pointer's

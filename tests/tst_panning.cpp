@@ -72,6 +72,7 @@ private slots:
     void drag_data();
     void drag();
     void dragHoldsOffEdgePanning();
+    void wheelDuringDrag();
     void dragShowsHands();
     void classDragUnchanged();
     void touch_data();
@@ -320,6 +321,25 @@ void TestPanning::dragHoldsOffEdgePanning()
     d.Release();
     f.form->PanAtEdges();
     QCOMPARE(f.Offset(), held - QPoint(EdgeStep, 0));
+}
+
+// A notch during a drag moves the view, and the drag goes on from there instead of pulling
+// it back.
+void TestPanning::wheelDuringDrag()
+{
+    FormFixture f;
+    ShowWindowOfSize(f);
+    f.SetOffset(kMiddle);
+    PointerDriver d(f);
+    const QPoint press = BareSpot(f);
+    d.MoveToWindow(press);
+    d.Press();
+    d.MoveToWindow(press + QPoint(-10, 0));
+    Wheel(f, press + QPoint(-10, 0), QPoint(0, -120));
+    QCOMPARE(f.Offset(), kMiddle + QPoint(-10, -60));
+    d.MoveToWindow(press + QPoint(-30, 5));
+    d.Release();
+    QCOMPARE(f.Offset(), kMiddle + QPoint(-30, -55));
 }
 
 void TestPanning::dragShowsHands()

@@ -322,8 +322,8 @@ const Rec kLayout[] = {
         .OnClick(&F::pnlWorkspaceClick).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
         .OnMouseDown(&F::pnlWorkspaceMouseDown).OnMouseMove(&F::pnlWorkspaceMouseMove)
         .OnMouseUp(&F::pnlWorkspaceMouseUp).OnMouseWheel(&F::pnlWorkspaceMouseWheel)
-        .Says("Workspace", "The class diagram. Push the pointer against a screen edge to move the view, "
-                           "or press the arrow keys. Tab and Shift+Tab move between the controls, Space "
+        .Says("Workspace", "The class diagram. Push the pointer against a screen edge, turn the wheel or "
+                           "drag the bare workspace to move the view, or press the arrow keys. Tab and Shift+Tab move between the controls, Space "
                            "or Enter acts on the focused one, Ctrl+Tab leaves a text box. Esc quits."),
     C(Bevel6, Workspace).At(1637, 28, 783, 676),
     C(Bevel2, Workspace).At(2503, 229, 579, 354),
