@@ -159,6 +159,15 @@ void TForm1::pnlWorkspaceMouseWheel(TObject *, TShiftState Shift, QPoint WheelDe
     if (Shift & Qt::ControlModifier)
         return;
     Handled = true;
+    // The display server's values are outside input: however large, they take the view no
+    // further than its bound, and the arithmetic below stays in range.
+    static constexpr int kLargest = 1 << 20;
+    const auto bounded = [](QPoint p) {
+        return QPoint(std::clamp(p.x(), -kLargest, kLargest),
+                      std::clamp(p.y(), -kLargest, kLargest));
+    };
+    PixelDelta = bounded(PixelDelta);
+    WheelDelta = bounded(WheelDelta);
     QPoint move;
     if (!PixelDelta.isNull()) {
         // A touchpad (and the momentum the platform sends after it): the content follows the

@@ -4,6 +4,7 @@
 #include "formfixture.h"
 
 #include <QPointingDevice>
+#include <limits>
 #include <qpa/qwindowsysteminterface.h>
 
 namespace {
@@ -136,6 +137,14 @@ void TestPanning::wheel_data()
         << QPoint(-1800, -1030);
     QTest::newRow("pixels past the far corner")
         << kFar + QPoint(5, 5) << QPoint() << QPoint(-30, -30) << none << noPhase << kFar;
+    // Whatever the display server sends moves the view no further than its bounds.
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    QTest::newRow("largest pixel deltas")
+        << m << QPoint() << QPoint(kMin, kMax) << none << noPhase << QPoint(kFar.x(), kStart.y());
+    QTest::newRow("largest angles")
+        << m << QPoint(kMax, kMin) << QPoint() << none << noPhase << QPoint(kStart.x(), kFar.y());
+    QTest::newRow("largest angle with Shift")
+        << m << QPoint(0, kMin) << QPoint() << shift << noPhase << QPoint(kFar.x(), m.y());
     // After a minimap jump beyond the start, the wheel walks back but goes no further out.
     QTest::newRow("beyond the start, further out")
         << QPoint(200, 100) << QPoint(0, 120) << QPoint() << none << noPhase << QPoint(200, 100);
