@@ -15,6 +15,11 @@ bool CodeWindowWanted = false;
 TControl *BaseView = nullptr;
 bool KeepClassDetails = false;
 bool DraggingClass = false;
+QPoint WheelRemainder;
+bool DraggingView = false;
+TMouseButton ViewDragButton = mbLeft;
+QPoint ViewDragStart;
+QPoint ViewDragOffset;
 
 TForm1::TForm1(QWidget *parent) : TForm(parent) {}
 
@@ -31,6 +36,11 @@ void Unit1::Initialize()
     MessageBlinkOn = false;
     KeepClassDetails = false;
     DraggingClass = false;
+    WheelRemainder = {};
+    DraggingView = false;
+    ViewDragButton = mbLeft;
+    ViewDragStart = {};
+    ViewDragOffset = {};
     RegisterLayout(QStringLiteral("TForm1"), &LoadForm1Layout);
 }
 

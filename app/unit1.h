@@ -98,6 +98,17 @@ public:
     // The offsets edge panning reaches from the start: left, top at the start corner, right,
     // bottom at the far one.
     QRect PanBounds() const;
+    // Moves the workspace by Delta within those bounds (an offset already beyond them, after a
+    // minimap jump, moves no further out), and re-places the marker. True if it moved.
+    bool MoveViewBy(QPoint Delta);
+    // The wheel and the touchpad move the view; a drag of the bare workspace (left or middle
+    // button, or one finger) carries it along with the pointer.
+    void pnlWorkspaceMouseWheel(TObject *Sender, TShiftState Shift, QPoint WheelDelta,
+                                QPoint PixelDelta, bool &Handled);
+    void pnlWorkspaceMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X,
+                               int Y);
+    void pnlWorkspaceMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+    void pnlWorkspaceMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // Where the view is, as a reader hears it.
     QString ViewPlace() const;
 
@@ -144,6 +155,19 @@ extern bool CodeWindowWanted;
 
 extern TControl *BaseView;
 constexpr int EdgeStep = 20;
+// One wheel notch (120 eighths of a degree) moves the view three edge steps: a large canvas
+// is crossed in a few dozen notches, and one notch still moves less than a tenth of a screen.
+constexpr int WheelNotch = 120;
+constexpr int WheelNotchStep = 3 * EdgeStep;
+// What high-resolution wheels sent short of a whole pixel, in 1/WheelNotch pixels, kept for
+// the next turn; per axis.
+extern QPoint WheelRemainder;
+// The bare workspace follows the pointer: where the drag started, in the viewport's
+// coordinates, and the workspace offset then.
+extern bool DraggingView;
+extern TMouseButton ViewDragButton;
+extern QPoint ViewDragStart;
+extern QPoint ViewDragOffset;
 
 constexpr std::uint8_t MessageCloseTick = 50;
 constexpr std::uint8_t MessageBlinkTicks = 10;

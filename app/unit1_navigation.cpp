@@ -6,6 +6,7 @@
 #include <QtMath>
 #include <algorithm>
 
+#include <QGuiApplication>
 #include <QWindow>
 
 std::optional<QPoint> PointerPosIn(const TControl *Control)
@@ -56,7 +57,9 @@ void TForm1::PanAtEdges()
     // between, and each query is a round trip to the display server.
     // A pointer the platform cannot locate pans nothing; reading it as (0, 0) would drift
     // the view to the workspace's top-left on its own.
-    if (const std::optional<QPoint> p = PointerPosIn(BaseView)) {
+    // While the bare workspace is dragged, the pointer holds the view: an edge step would
+    // pull the content from under it.
+    if (const std::optional<QPoint> p = DraggingView ? std::nullopt : PointerPosIn(BaseView)) {
         // A pointer beside the window (on another monitor) is not pushing against its edge:
         // each edge counts only while the pointer lies within the window on the other axis.
         const bool withinRows = p->y() >= 0 && p->y() < ClientHeight();
@@ -132,13 +135,101 @@ void TForm1::ScrollIntoView(QWidget *Control)
         dy = std::min(dy, minimap.top() - margin - (r.y() + r.height()));
     if (dx == 0 && dy == 0)
         return;
+    MoveViewBy(QPoint(dx, dy));
+}
+
+bool TForm1::MoveViewBy(QPoint Delta)
+{
     const QRect bounds = PanBounds();
     const int L = pnlWorkspace->Left(), T = pnlWorkspace->Top();
-    pnlWorkspace->SetLeft(
-        std::clamp(L + dx, std::min(bounds.left(), L), std::max(bounds.right(), L)));
-    pnlWorkspace->SetTop(
-        std::clamp(T + dy, std::min(bounds.top(), T), std::max(bounds.bottom(), T)));
+    const int left =
+        std::clamp(L + Delta.x(), std::min(bounds.left(), L), std::max(bounds.right(), L));
+    const int top =
+        std::clamp(T + Delta.y(), std::min(bounds.top(), T), std::max(bounds.bottom(), T));
+    pnlWorkspace->SetLeft(left);
+    pnlWorkspace->SetTop(top);
     SyncMinimapMarker();
+    return left != L || top != T;
+}
+
+void TForm1::pnlWorkspaceMouseWheel(TObject *, TShiftState Shift, QPoint WheelDelta,
+                                    QPoint PixelDelta, bool &Handled)
+{
+    // Ctrl+wheel asks for a zoom, which this view does not do by the wheel: left alone.
+    if (Shift & Qt::ControlModifier)
+        return;
+    Handled = true;
+    // The display server's values are outside input: however large, they take the view no
+    // further than its bound, and the arithmetic below stays in range.
+    static constexpr int kLargest = 1 << 20;
+    const auto bounded = [](QPoint p) {
+        return QPoint(std::clamp(p.x(), -kLargest, kLargest),
+                      std::clamp(p.y(), -kLargest, kLargest));
+    };
+    PixelDelta = bounded(PixelDelta);
+    WheelDelta = bounded(WheelDelta);
+    QPoint move;
+    if (!PixelDelta.isNull()) {
+        // A touchpad (and the momentum the platform sends after it): the content follows the
+        // fingers pixel for pixel.
+        move = PixelDelta;
+    } else {
+        QPoint angle = WheelDelta;
+        // Shift turns a vertical wheel sideways (where the platform has not done so already).
+        if ((Shift & Qt::ShiftModifier) && angle.x() == 0)
+            angle = QPoint(angle.y(), 0);
+        WheelRemainder += angle * WheelNotchStep;
+        move = QPoint(WheelRemainder.x() / WheelNotch, WheelRemainder.y() / WheelNotch);
+        WheelRemainder -= move * WheelNotch;
+    }
+    const QPoint before(pnlWorkspace->Left(), pnlWorkspace->Top());
+    MoveViewBy(move);
+    // A wheel turned during a drag moves the point the drag holds with it.
+    if (DraggingView)
+        ViewDragOffset += QPoint(pnlWorkspace->Left(), pnlWorkspace->Top()) - before;
+}
+
+// X and Y count from the workspace's own corner, which moves with the drag: the pointer's
+// place in the viewport is the workspace's offset plus them.
+void TForm1::pnlWorkspaceMouseDown(TObject *, TMouseButton Button, TShiftState, int X, int Y)
+{
+    if (DraggingView || (Button != mbLeft && Button != mbMiddle))
+        return;
+    // Only the first button down starts it: with another one held, the pointer belongs to
+    // the control that one pressed, and this button's release goes there.
+    const Qt::MouseButton button = Button == mbLeft ? Qt::LeftButton : Qt::MiddleButton;
+    if (QGuiApplication::mouseButtons() != button)
+        return;
+    DraggingView = true;
+    ViewDragButton = Button;
+    ViewDragOffset = QPoint(pnlWorkspace->Left(), pnlWorkspace->Top());
+    ViewDragStart = ViewDragOffset + QPoint(X, Y);
+    pnlWorkspace->SetSurfaceCursor(Qt::ClosedHandCursor);
+}
+
+void TForm1::pnlWorkspaceMouseMove(TObject *, TShiftState, int X, int Y)
+{
+    if (!DraggingView)
+        return;
+    // A release the window never heard (a grab taken by another program) ends the drag.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        DraggingView = false;
+        pnlWorkspace->SetSurfaceCursor(Qt::OpenHandCursor);
+        return;
+    }
+    // The point grabbed stays under the pointer, as far as the bounds let it.
+    const QPoint offset(pnlWorkspace->Left(), pnlWorkspace->Top());
+    const QPoint target = ViewDragOffset + (offset + QPoint(X, Y) - ViewDragStart);
+    if (target != offset)
+        MoveViewBy(target - offset);
+}
+
+void TForm1::pnlWorkspaceMouseUp(TObject *, TMouseButton Button, TShiftState, int, int)
+{
+    if (!DraggingView || Button != ViewDragButton)
+        return;
+    DraggingView = false;
+    pnlWorkspace->SetSurfaceCursor(Qt::OpenHandCursor);
 }
 
 QString TForm1::ViewPlace() const

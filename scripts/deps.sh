@@ -24,8 +24,9 @@ run_packages=(
   qt6-base-dev
   qt6-base-dev-tools
   libqscintilla2-qt6-dev
-  # the pointer query on X11, and XInput 2 raw motion for the pan timer
-  libxcb1-dev libxcb-xinput-dev
+  # the pointer query on X11, XInput 2 raw motion for the pan timer, and the pointer barrier
+  # of the edge beside another monitor (XFixes, with XInput 2.3's barrier events)
+  libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev
   # a native Wayland client on a Wayland desktop; its full-screen and activation requests
   # go out on Qt's own connection (libwayland-client, Qt's platform header for the handles)
   qt6-wayland libwayland-dev qt6-base-private-dev

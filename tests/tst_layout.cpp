@@ -31,6 +31,10 @@ const Expected kBindings[] = {
     {"Button1", "OnKeyDown", &TForm1::FormKeyDown},
     {"Button2", "OnKeyDown", &TForm1::FormKeyDown},
     {"pnlWorkspace", "OnClick", N(&TForm1::pnlWorkspaceClick)},
+    {"pnlWorkspace", "OnMouseDown", &TForm1::pnlWorkspaceMouseDown},
+    {"pnlWorkspace", "OnMouseMove", &TForm1::pnlWorkspaceMouseMove},
+    {"pnlWorkspace", "OnMouseUp", &TForm1::pnlWorkspaceMouseUp},
+    {"pnlWorkspace", "OnMouseWheel", &TForm1::pnlWorkspaceMouseWheel},
     {"Button1", "OnClick", N(&TForm1::Button1Click)},
     {"Button2", "OnClick", N(&TForm1::Button2Click)},
     {"imgMac", "OnClick", N(&TForm1::imgMacClick)},
@@ -168,7 +172,8 @@ void TestLayout::handlersOnlyWhereBound()
             {"OnClick", bool(c->OnClick)},           {"OnMouseEnter", bool(c->OnMouseEnter)},
             {"OnMouseLeave", bool(c->OnMouseLeave)}, {"OnMouseDown", bool(c->OnMouseDown)},
             {"OnMouseMove", bool(c->OnMouseMove)},   {"OnMouseUp", bool(c->OnMouseUp)},
-            {"OnKeyPress", bool(c->OnKeyPress)},     {"OnKeyDown", bool(c->OnKeyDown)}};
+            {"OnKeyPress", bool(c->OnKeyPress)},     {"OnKeyDown", bool(c->OnKeyDown)},
+            {"OnMouseWheel", bool(c->OnMouseWheel)}};
         for (const auto &[event, set] : events) {
             const QString key = QStringLiteral("%1.%2").arg(c->Name(), event);
             QVERIFY2(set == bound.contains(key), qPrintable(key));

@@ -199,6 +199,8 @@ private:
         p.setY(std::clamp(p.y(), 0, H() - 1));
         // Qt drops a move to where the pointer already is: nothing is retargeted then.
         const bool still = p == pos_;
+        // A drag of the bare workspace carries the view along with this move.
+        viewDragStep_ = DraggingView ? p - pos_ : QPoint();
         pos_ = p;
         f_.pointer = form_->mapToGlobal(p);
         SendMouse(QEvent::MouseMove, Qt::NoButton);
@@ -672,6 +674,8 @@ private:
         connected_ = f->imgContainerFull->Visible();
         Expect(f->imgClassDisconnected->Visible() || connected_, "class gone without connecting");
         Expect(!DraggingClass || held_ != Qt::NoButton, "class still dragged with no button held");
+        Expect(!DraggingView || (held_ & (Qt::LeftButton | Qt::MiddleButton)),
+               "view still dragged with neither the left nor the middle button held");
 
         // The view: moved only by pan ticks (by one step towards the pointer's edge) and
         // minimap clicks; the marker always where the offset puts it.
@@ -685,6 +689,13 @@ private:
             Expect(stepOk(moved.x(), p.x() == 0, p.x() == W() - 1)
                        && stepOk(moved.y(), p.y() == 0, p.y() == H() - 1),
                    "pan tick moved the view other than one step towards the pointer's edge");
+        } else if (kind == Kind::Move && viewDragStep_ != QPoint()) {
+            // Each axis follows the pointer's motion, or less of it at a bound.
+            const auto follows = [](int d, int step) {
+                return d == 0 || (d * step > 0 && std::abs(d) <= std::abs(step));
+            };
+            Expect(follows(moved.x(), viewDragStep_.x()) && follows(moved.y(), viewDragStep_.y()),
+                   "dragged view did not follow the pointer");
         } else if (kind == Kind::Key && focusBefore_ == f->imgMinimap) {
             // The minimap's keys move the view within the bounds of edge panning.
             const QRect bounds = f->PanBounds();
@@ -751,6 +762,7 @@ private:
     TNotifyEvent savedPan_, savedMsg_;
     QList<QWidget *> named_, hot_;
     QPoint pos_;
+    QPoint viewDragStep_;
     Qt::MouseButtons held_;
     Qt::MouseButton released_ = Qt::NoButton;
     QWidget *grab_ = nullptr;
@@ -790,7 +802,9 @@ void TestStorm::storm_data()
         QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(replay))) << replay;
         return;
     }
-    for (quint32 seed : {1u, 2u, 3u, 4u})
+    // Seed 2 stopped reaching the code editor once drags of the bare workspace moved the
+    // view: its walk now leaves the editor's frame behind. Seeds 5 to 7 reach every state.
+    for (quint32 seed : {1u, 3u, 4u, 5u, 6u, 7u})
         QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
 }
 

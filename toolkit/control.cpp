@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -247,6 +248,7 @@ void TControl::DetachHandlers()
     OnMouseDown = nullptr;
     OnMouseUp = nullptr;
     OnMouseMove = nullptr;
+    OnMouseWheel = nullptr;
     OnKeyPress = nullptr;
     OnKeyDown = nullptr;
     OnEnter = nullptr;
@@ -399,6 +401,29 @@ void TControl::DispatchMouseMove(QMouseEvent *e)
     if (OnMouseMove) {
         const QPoint p = e->position().toPoint();
         OnMouseMove(self_, e->modifiers(), p.x(), p.y());
+    }
+}
+
+void TControl::DispatchMouseWheel(QWheelEvent *e)
+{
+    bool handled = false;
+    if (OnMouseWheel) {
+        TFocusScope scope(self_, true);
+        OnMouseWheel(self_, e->modifiers(), e->angleDelta(), e->pixelDelta(), handled);
+    }
+    e->setAccepted(handled);
+}
+
+void TControl::SetSurfaceCursor(Qt::CursorShape shape)
+{
+    self_->setCursor(shape);
+    for (QWidget *child : self_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        // Qt gives a child without a shape of its own its parent's.
+        if (!child || child->testAttribute(Qt::WA_SetCursor))
+            continue;
+        const TControl *c = FromWidget(child);
+        if (!c || !c->Decorative())
+            child->setCursor(Qt::ArrowCursor);
     }
 }
 

@@ -13,6 +13,7 @@
 
 class QMouseEvent;
 class QKeyEvent;
+class QWheelEvent;
 
 // The control whose handler runs (a click, a key, a pointer crossing, a screen reader's
 // press), for as long as it runs. A control that had the keyboard focus and hides meanwhile
@@ -49,6 +50,11 @@ using Word = std::uint16_t;
 using TKeyEvent = std::function<void(TObject *, Word &, TShiftState)>;
 using TMouseEvent = std::function<void(TObject *, TMouseButton, TShiftState, int, int)>;
 using TMouseMoveEvent = std::function<void(TObject *, TShiftState, int, int)>;
+// The wheel or the touchpad turned over a control: AngleDelta in eighths of a degree (120 a
+// notch), PixelDelta the distance on screen where the device reports one (a touchpad), both
+// positive where the content moves down or right. A handler that sets Handled takes the
+// turn; otherwise it goes on to the parent.
+using TMouseWheelEvent = std::function<void(TObject *, TShiftState, QPoint, QPoint, bool &)>;
 
 // Virtual key codes, numbered as the classic toolkit numbers them. Only the keys a handler
 // here uses are delivered to OnKeyDown.
@@ -136,6 +142,7 @@ public:
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    TMouseWheelEvent OnMouseWheel;
     TKeyPressEvent OnKeyPress;
     TKeyEvent OnKeyDown;
     // The keyboard focus arrives at the control, or leaves it.
@@ -146,6 +153,11 @@ public:
     TNotifyEvent OnPress;
     // Drops every handler: they belong to a form that is being destroyed.
     void DetachHandlers();
+
+    // The pointer's shape over the control's bare surface. Its child controls keep their own
+    // shape (the arrow, unless they set one); decorative ones, which take no pointer action,
+    // show the surface's.
+    void SetSurfaceCursor(Qt::CursorShape shape);
 
     // The keyboard reaches the control with Tab (the controls that take focus anyway, buttons
     // and text boxes, need not say so).
@@ -178,6 +190,12 @@ public:
 
     // Draws nothing a reader needs (a connector, a frame): assistive technology leaves it out.
     virtual bool Decorative() const { return false; }
+    // A decorative control with no pointer handler of its own lets presses, moves and
+    // releases through to its parent, as if the pointer were on the parent's surface.
+    bool PassesPointerThrough() const
+    {
+        return Decorative() && !OnClick && !OnMouseDown && !OnMouseUp && !OnMouseMove;
+    }
     // The click acts on the place the pointer is at (the minimap's jump): assistive technology,
     // which presses without a place, is offered no press.
     bool ClickNeedsPointer = false;
@@ -198,6 +216,8 @@ protected:
     void DispatchMousePress(QMouseEvent *e);
     void DispatchMouseRelease(QMouseEvent *e);
     void DispatchMouseMove(QMouseEvent *e);
+    // The wheel goes on to the parent unless a handler took it.
+    void DispatchMouseWheel(QWheelEvent *e);
     // Returns true when a key handler is bound and has seen the key.
     bool DispatchKeyPress(QKeyEvent *e);
     // Returns true when a key-down handler took the key; the key then goes no further.

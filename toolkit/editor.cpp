@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QWheelEvent>
 
 TSynFreePascalSyn::TSynFreePascalSyn(QObject *owner) : QsciLexerPascal(owner) {}
 
@@ -95,6 +96,13 @@ void TSynMemo::SetGutter(int width, int foldingWidth)
     setMarginWidth(1, std::max(0, width - foldingWidth));
     setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
     setMarginWidth(2, foldingWidth);
+}
+
+// The code keeps the wheel, as the description box does (TMemo::wheelEvent).
+void TSynMemo::wheelEvent(QWheelEvent *e)
+{
+    QsciScintilla::wheelEvent(e);
+    e->accept();
 }
 
 void TSynMemo::keyPressEvent(QKeyEvent *e)

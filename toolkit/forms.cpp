@@ -1,5 +1,7 @@
 #include "forms.h"
 
+#include "x11pressureedge.h"
+
 #include "accessibility.h"
 #include "accessibilityevents.h"
 #include "focusring.h"
@@ -294,6 +296,11 @@ void TForm::ShowAsDesigned()
     // own X screen (the pointer query needs the window). Before its window is shown a Wayland
     // client cannot know where the pointer is: the compositor chooses.
     create();
+    // Once: the edges beside another monitor hold the pointer, from now on.
+    if (!pressureEdgeTried_) {
+        pressureEdgeTried_ = true;
+        X11PressureEdge::Attach(windowHandle());
+    }
     QScreen *home = windowHandle()->screen();
     const std::optional<QPoint> pointer = Mouse::CursorPos(windowHandle());
     if (home && pointer) {

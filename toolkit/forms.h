@@ -94,6 +94,7 @@ private:
     TWindowState windowState_ = wsNormal;
     TPointerTracker *tracker_;
     QMetaObject::Connection screenGeometry_;
+    bool pressureEdgeTried_ = false;
 };
 
 // Built-in layouts, found by the class name of the form they build.

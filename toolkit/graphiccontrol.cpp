@@ -3,6 +3,7 @@
 #include "framepainting.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 
 TGraphicControl::TGraphicControl(QWidget *parent) : QWidget(parent), TControl(this) {}
@@ -20,10 +21,34 @@ void TGraphicControl::paintEvent(QPaintEvent *e)
     Canvas.End();
 }
 
-// Mouse events stop at the control that takes the pointer; none reaches the parent.
-void TGraphicControl::mousePressEvent(QMouseEvent *e) { DispatchMousePress(e); }
-void TGraphicControl::mouseReleaseEvent(QMouseEvent *e) { DispatchMouseRelease(e); }
-void TGraphicControl::mouseMoveEvent(QMouseEvent *e) { DispatchMouseMove(e); }
+// Mouse events stop at the control that takes the pointer; none reaches the parent, but
+// through a decorative control that has no handler (a connector line over the workspace).
+void TGraphicControl::mousePressEvent(QMouseEvent *e)
+{
+    if (PassesPointerThrough()) {
+        e->ignore();
+        return;
+    }
+    DispatchMousePress(e);
+}
+
+void TGraphicControl::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (PassesPointerThrough()) {
+        e->ignore();
+        return;
+    }
+    DispatchMouseRelease(e);
+}
+
+void TGraphicControl::mouseMoveEvent(QMouseEvent *e)
+{
+    if (PassesPointerThrough()) {
+        e->ignore();
+        return;
+    }
+    DispatchMouseMove(e);
+}
 
 // A control the keyboard reaches (SetTabStop) hears its keys: the arrows and the like through
 // OnKeyDown, Space and Enter as a press, the rest (Esc) through OnKeyPress. Keys it has no

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), TControl(this)
 {
@@ -24,6 +25,14 @@ void NameInnerParts(QAbstractScrollArea *box, const QString &content)
         if (bar->parentWidget() && bar->parentWidget() != box)
             bar->parentWidget()->setAccessibleName(name);
     }
+}
+
+// The wheel scrolls the box's own text, and stays with it once the text is at an end:
+// passed on, it would move the view behind the box.
+void TMemo::wheelEvent(QWheelEvent *e)
+{
+    QPlainTextEdit::wheelEvent(e);
+    e->accept();
 }
 
 QStringList TMemo::Lines() const { return toPlainText().split(QLatin1Char('\n')); }

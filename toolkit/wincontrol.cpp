@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QWheelEvent>
 
 TWinControl::TWinControl(QWidget *parent) : QWidget(parent), TControl(this)
 {
@@ -19,9 +20,23 @@ void TWinControl::SetColor(TColor c)
 }
 
 void TWinControl::resizeEvent(QResizeEvent *) { RealignChildren(); }
-void TWinControl::mousePressEvent(QMouseEvent *e) { DispatchMousePress(e); }
+// A press that a child control declined (a button's or a text box's middle press) goes on
+// to the parent, but it is not a press on the parent's own surface.
+void TWinControl::mousePressEvent(QMouseEvent *e)
+{
+    for (QWidget *w = childAt(e->position().toPoint()); w && w != this; w = w->parentWidget()) {
+        const TControl *c = FromWidget(w);
+        if (!c || !c->PassesPointerThrough()) {
+            e->ignore();
+            return;
+        }
+    }
+    DispatchMousePress(e);
+}
+
 void TWinControl::mouseReleaseEvent(QMouseEvent *e) { DispatchMouseRelease(e); }
 void TWinControl::mouseMoveEvent(QMouseEvent *e) { DispatchMouseMove(e); }
+void TWinControl::wheelEvent(QWheelEvent *e) { DispatchMouseWheel(e); }
 
 void TWinControl::keyPressEvent(QKeyEvent *e)
 {

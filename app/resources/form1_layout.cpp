@@ -16,6 +16,7 @@ using KeyPress = void (F::*)(TObject *, char &);
 using Mouse = void (F::*)(TObject *, TMouseButton, TShiftState, int, int);
 using MouseMove = void (F::*)(TObject *, TShiftState, int, int);
 using KeyDown = void (F::*)(TObject *, Word &, TShiftState);
+using MouseWheel = void (F::*)(TObject *, TShiftState, QPoint, QPoint, bool &);
 
 enum class Host { None, Form, Base, Workspace, MiniMap };
 enum class FontKind { Default, Keyword, Member, MemberUnderlined, Comment, Code };
@@ -60,6 +61,7 @@ struct Rec {
     KeyDown onKeyDown = nullptr;
     Mouse onMouseDown = nullptr, onMouseUp = nullptr;
     MouseMove onMouseMove = nullptr;
+    MouseWheel onMouseWheel = nullptr;
 
     Rec &At(int l, int t, int w, int h)
     {
@@ -221,6 +223,11 @@ struct Rec {
         onMouseUp = h;
         return *this;
     }
+    Rec &OnMouseWheel(MouseWheel h)
+    {
+        onMouseWheel = h;
+        return *this;
+    }
     Rec &OnKeyPress(KeyPress h)
     {
         onKeyPress = h;
@@ -313,8 +320,10 @@ const Rec kLayout[] = {
     C(pnlWorkspace, Base).At(-2411, -34, 3114, 1820).Caption("Workspace")
         .Color(RGBToColor(238, 238, 238)).Tab(0)
         .OnClick(&F::pnlWorkspaceClick).OnKeyPress(&F::FormKeyPress).OnKeyDown(&F::FormKeyDown)
-        .Says("Workspace", "The class diagram. Push the pointer against a screen edge to move the view, "
-                           "or press the arrow keys. Tab and Shift+Tab move between the controls, Space "
+        .OnMouseDown(&F::pnlWorkspaceMouseDown).OnMouseMove(&F::pnlWorkspaceMouseMove)
+        .OnMouseUp(&F::pnlWorkspaceMouseUp).OnMouseWheel(&F::pnlWorkspaceMouseWheel)
+        .Says("Workspace", "The class diagram. Push the pointer against a screen edge, turn the wheel or "
+                           "drag the bare workspace to move the view, or press the arrow keys. Tab and Shift+Tab move between the controls, Space "
                            "or Enter acts on the focused one, Ctrl+Tab leaves a text box. Esc quits."),
     C(Bevel6, Workspace).At(1637, 28, 783, 676),
     C(Bevel2, Workspace).At(2503, 229, 579, 354),
@@ -599,6 +608,11 @@ void ApplyControl(F &form, const Rec &r, TControl &c)
         c.OnMouseMove = Bind(form, r.onMouseMove);
         c.Widget()->setMouseTracking(true);
     }
+    if (r.onMouseWheel)
+        c.OnMouseWheel = [&form, h = r.onMouseWheel](TObject *s, TShiftState shift, QPoint angle,
+                                                     QPoint pixels, bool &handled) {
+            (form.*h)(s, shift, angle, pixels, handled);
+        };
     if (r.onKeyPress)
         c.OnKeyPress = [&form, h = r.onKeyPress](TObject *s, char &k) { (form.*h)(s, k); };
     if (r.onKeyDown)
@@ -682,6 +696,7 @@ std::vector<LayoutBinding> Form1LayoutBindings()
         add(r, "OnMouseDown", r.onMouseDown);
         add(r, "OnMouseMove", r.onMouseMove);
         add(r, "OnMouseUp", r.onMouseUp);
+        add(r, "OnMouseWheel", r.onMouseWheel);
         add(r, "OnKeyPress", r.onKeyPress);
         add(r, "OnKeyDown", r.onKeyDown);
         add(r, "OnTimer", r.onTimer);
@@ -722,6 +737,9 @@ void LoadForm1Layout(TForm &base)
 
     // References between components, once all exist.
     form.mmoCodeWindow->SetHighlighter(form.SynFreePascalSyn1);
+    // The bare workspace can be dragged (TForm1::pnlWorkspaceMouseDown): it shows an open
+    // hand, its controls keep their own shapes.
+    form.pnlWorkspace->SetSurfaceCursor(Qt::OpenHandCursor);
 
     for (QWidget *host :
          {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.pnlBase),

@@ -14,7 +14,8 @@ struct LayoutBinding {
     using Handler = std::variant<void (TForm1::*)(TObject *), void (TForm1::*)(TObject *, char &),
                                  void (TForm1::*)(TObject *, TMouseButton, TShiftState, int, int),
                                  void (TForm1::*)(TObject *, TShiftState, int, int),
-                                 void (TForm1::*)(TObject *, Word &, TShiftState)>;
+                                 void (TForm1::*)(TObject *, Word &, TShiftState),
+                                 void (TForm1::*)(TObject *, TShiftState, QPoint, QPoint, bool &)>;
     QString component;
     QString event;
     Handler handler;

@@ -64,8 +64,9 @@ public:
         return MissingForWaylandSession({"sway", "swaymsg", "wayvnc", "grim"});
     }
 
-    // The pointer's arrow shows in grim's screenshots, drawn down and right from its tip.
-    static QRect CursorArea(QPoint tip) { return {tip - QPoint(2, 2), QSize(32, 32)}; }
+    // The pointer shows in grim's screenshots: the arrow drawn down and right from its tip,
+    // the open and the closed hand over the bare workspace around their middle.
+    static QRect CursorArea(QPoint tip) { return {tip - QPoint(18, 18), QSize(50, 50)}; }
 
     // Starts sway with one output of 1280x800 logical pixels at scale (device pixels per
     // logical one), wayvnc on it and the virtual pointer. Returns what went wrong, or an empty

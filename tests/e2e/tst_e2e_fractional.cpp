@@ -31,8 +31,9 @@ QRect Device(const QRect &logical)
     return {left, top, right - left, bottom - top};
 }
 
-// The pointer's arrow in grim's shots, drawn down and right from its tip at up to scale 2.
-QRect CursorArea(QPoint deviceTip) { return {deviceTip - QPoint(3, 3), QSize(64, 64)}; }
+// The pointer in grim's shots at up to scale 2: the arrow drawn down and right from its tip,
+// the open and the closed hand over the bare workspace around their middle.
+QRect CursorArea(QPoint deviceTip) { return {deviceTip - QPoint(36, 36), QSize(100, 100)}; }
 
 // What the program's Wayland traffic shows of how it draws.
 struct Drawing {

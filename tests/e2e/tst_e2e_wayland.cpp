@@ -23,6 +23,7 @@ private slots:
     void rightEdgePans();
     void minimapJump();
     void dragIntoContainer();
+    void wheelAndDrag();
     void subPixelPositions_data();
     void subPixelPositions();
     void secondOutputStopsPanning();
@@ -116,6 +117,35 @@ void TestE2EWayland::dragIntoContainer()
     // Below the container's frame, where the arrow cannot pass for the class's greys.
     places.leaveTo = QPoint(2670, 620);
     DragIntoContainer(w_, 1, places);
+}
+
+// Two wheel notches down (wayvnc's wheel buttons, which sway sends as discrete axis steps),
+// then a left drag of the bare workspace: the diagram moves by the wheel's step, then with
+// the pointer.
+void TestE2EWayland::wheelAndDrag()
+{
+    QVERIFY(w_.StartProgram());
+    // The middle of the workspace, and bare workspace under the pointer there.
+    QVERIFY(w_.ClickMinimap(QPoint(170, 86)));
+    const QPoint bare(900, 600);
+    const QList<QRect> cursor{w_.CursorArea(bare)};
+    QVERIFY(w_.MoveTo(bare));
+    E2E_SHOT(before);
+    for (int notch = 0; notch < 2; ++notch)
+        QVERIFY(w_.Press(5) && w_.Release(5));
+    w_.Settle();
+    E2E_SHOT(wheeled);
+    QVERIFY2(ShowsSameDiagram(before, wheeled, QPoint(0, -2 * 3 * kEdgeStep), 300, cursor),
+             "two notches did not move the diagram up by 120 pixels");
+
+    QVERIFY(w_.Press(1));
+    for (const QPoint step : {QPoint(-50, -30), QPoint(-180, -120), QPoint(-300, -200)})
+        QVERIFY(w_.MoveTo(bare + step, 60));
+    QVERIFY(w_.Release(1));
+    QVERIFY(w_.MoveTo(bare));
+    E2E_SHOT(dragged);
+    QVERIFY2(ShowsSameDiagram(wheeled, dragged, QPoint(-300, -200), 300, cursor),
+             "the diagram did not follow the drag");
 }
 
 void TestE2EWayland::subPixelPositions_data()

@@ -1,0 +1,45 @@
+#pragma once
+// The pressure edge: where the window borders another monitor, the pointer is held on the
+// window's last column or row, so that pushing there pans as at a screen's edge, and a
+// decisive push lets it through. This is the push's accounting, the same on every platform;
+// the platform layer holds the pointer, reports each blocked motion and lets it through when
+// told.
+
+#include <cstdint>
+
+class TEdgePush {
+public:
+    // The motion beyond the held edge, in logical pixels, that lets the pointer through: well
+    // beyond what a hand that only means to pan overshoots (a push that stops at the edge
+    // adds a few pixels a motion event), and short enough that crossing to the other monitor
+    // still feels like one deliberate move. About 100 was measured workable.
+    static constexpr double kThreshold = 100;
+
+    explicit TEdgePush(double threshold = kThreshold) : threshold_(threshold) {}
+
+    // Whether the edge may hold at all: the window is shown, not minimised, and active.
+    void SetCanHold(bool can);
+    bool CanHold() const { return canHold_; }
+
+    // A motion that the edge blocked, `beyond` logical pixels past it, in the push the
+    // platform numbers `push` (X11's barrier event id; a new push after each leave). Returns
+    // true when the pointer is to be let through: the push has added up to the threshold,
+    // or the edge cannot hold now. A warp is never held and never counts.
+    bool Blocked(std::uint32_t push, double beyond, bool warp = false);
+    // The pointer moved back off the edge: the next push counts from nothing.
+    void Left();
+
+    // How far the current push has gone beyond the edge.
+    double Pushed() const { return pushed_; }
+    // Whether the current push has been let through.
+    bool Released() const { return released_; }
+
+private:
+    void Reset();
+    double threshold_;
+    bool canHold_ = true;
+    bool inPush_ = false;
+    bool released_ = false;
+    std::uint32_t push_ = 0;
+    double pushed_ = 0;
+};
