@@ -1,6 +1,7 @@
 #include "accessibility.h"
 
 #include "controls.h"
+#include "textaccessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -277,8 +278,9 @@ QAccessibleInterface *Factory(const QString &, QObject *o)
         return new ControlAccessible(w, QAccessible::Button);
     if (qobject_cast<TWinControl *>(w))
         return new ContainerAccessible(w, w->isWindow() ? QAccessible::Window : QAccessible::Pane);
-    // The text boxes keep the interfaces of Qt and QScintilla, which read their text.
-    return nullptr;
+    // The text boxes answer a reader through interfaces of their own, which check every offset
+    // before asking the box.
+    return NewTextBoxAccessible(w);
 }
 } // namespace
 

@@ -56,6 +56,7 @@ void ScheduleCheck(QWidget *control)
 } // namespace
 
 void SetAccessibilitySink(AccessibilitySink sink) { g_sink = sink; }
+void SendAccessibilityEvent(QAccessibleEvent *event) { Send(event); }
 void SetShowingReported(bool (*reported)(const QWidget *)) { g_reported = reported; }
 
 void NotifyTextChanged(QWidget *control, bool announce)
