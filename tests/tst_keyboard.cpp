@@ -1,9 +1,8 @@
-// The program without a mouse: the arrow keys pan, Ctrl+Tab leaves the text boxes, Enter
-// presses the focused button. Keys go through the window to whatever has the focus, as a
-// keyboard's do.
+// The program without a mouse: the arrow keys pan, Tab passes the description box and Ctrl+Tab
+// leaves the code editor, Enter presses the focused button. Keys go through the window to
+// whatever has the focus, as a keyboard's do.
 #include "formfixture.h"
 
-#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QKeyEvent>
 #include <algorithm>
@@ -160,20 +159,33 @@ void TestKeyboard::noArrowPanningInTextBoxes()
 void TestKeyboard::ctrlTabLeavesTextBoxes_data()
 {
     QTest::addColumn<QString>("from");
-    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("to");
     // The tab order as the controls lie on screen: TIterator, its description box, the zoom
     // buttons, the platform sign, "Reset;", the code editor, the interfaced class.
-    QTest::newRow("editor forwards") << "mmoCodeWindow" << false << "imgClassDisconnected";
-    QTest::newRow("description forwards") << "mmoComments" << false << "Button1";
-    QTest::newRow("description backwards") << "mmoComments" << true << "imgClassGlowYellow";
-    QTest::newRow("editor backwards") << "mmoCodeWindow" << true << "lblMethod5";
+    const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, none = Qt::NoModifier;
+    // Tab is text in the code editor alone; Ctrl+Tab leaves it.
+    QTest::newRow("editor, Tab is text")
+        << "mmoCodeWindow" << int(Qt::Key_Tab) << none << "mmoCodeWindow";
+    QTest::newRow("editor forwards")
+        << "mmoCodeWindow" << int(Qt::Key_Tab) << ctrl << "imgClassDisconnected";
+    QTest::newRow("editor backwards")
+        << "mmoCodeWindow" << int(Qt::Key_Backtab) << (ctrl | shift) << "lblMethod5";
+    // The description box is an ordinary memo: Tab moves on, and so does Ctrl+Tab.
+    QTest::newRow("description, Tab") << "mmoComments" << int(Qt::Key_Tab) << none << "Button1";
+    QTest::newRow("description, Shift+Tab")
+        << "mmoComments" << int(Qt::Key_Backtab) << shift << "imgClassGlowYellow";
+    QTest::newRow("description forwards") << "mmoComments" << int(Qt::Key_Tab) << ctrl << "Button1";
+    QTest::newRow("description backwards")
+        << "mmoComments" << int(Qt::Key_Backtab) << (ctrl | shift) << "imgClassGlowYellow";
 }
 
 void TestKeyboard::ctrlTabLeavesTextBoxes()
 {
     QFETCH(QString, from);
-    QFETCH(bool, backwards);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
     QFETCH(QString, to);
     FormFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.form));
@@ -181,15 +193,12 @@ void TestKeyboard::ctrlTabLeavesTextBoxes()
     f.form->ShowClassHighlight();
     auto *box = f.form->findChild<QWidget *>(from);
     QVERIFY(Focus(box));
-    // Tab itself stays text, as the boxes' own bindings have it.
-    Type(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), box);
-    if (backwards)
-        Type(f, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    else
-        Type(f, Qt::Key_Tab, Qt::ControlModifier);
+    const QString description = f.form->mmoComments->toPlainText();
+    Type(f, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), to);
+    // Leaving typed nothing into the description.
+    QCOMPARE(f.form->mmoComments->toPlainText(), description);
 }
 
 void TestKeyboard::enterPressesFocusedButton_data()
@@ -332,10 +341,11 @@ void TestKeyboard::tabReachesEveryControl()
     OpenTopLevelWithEditor(f.form);
     QStringList reached;
     for (int i = 0; i < 12; ++i) {
-        // Tab is text in the text boxes: Ctrl+Tab leaves them.
-        const bool textBox = qobject_cast<QAbstractScrollArea *>(
-            TControl::ControlOf(QApplication::focusWidget())->Widget());
-        Type(f, Qt::Key_Tab, textBox ? Qt::ControlModifier : Qt::NoModifier);
+        // Tab is text in the code editor alone: Ctrl+Tab leaves it. Plain Tab passes the
+        // description box, as it passes any other control.
+        const bool editor =
+            TControl::ControlOf(QApplication::focusWidget())->Widget() == f.form->mmoCodeWindow;
+        Type(f, Qt::Key_Tab, editor ? Qt::ControlModifier : Qt::NoModifier);
         QWidget *w = QApplication::focusWidget();
         QVERIFY(w);
         const QString name = TControl::ControlOf(w)->Name();

@@ -306,11 +306,11 @@ void TestE2EOrca::keyboardOnlyWalk()
     heard_ = Spoken().size();
 
     // Tab through every control the keyboard reaches at zoom level 1 (the first); each is
-    // spoken and, once focused, lies on the screen. Tab is text in the description box: Ctrl+Tab
-    // leaves it.
+    // spoken and, once focused, lies on the screen. Tab passes the description box as it passes
+    // the other controls.
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
-    QVERIFY(SayOnScreen(QStringLiteral("ctrl+Tab"), QStringLiteral("simulate zoom in")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom in")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom out")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Interfaced class")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Minimap")));
@@ -318,7 +318,9 @@ void TestE2EOrca::keyboardOnlyWalk()
 
     // Zoom in twice, with the level spoken.
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
-    QVERIFY(SayOnScreen(QStringLiteral("ctrl+Tab"), QStringLiteral("simulate zoom in")));
+    QVERIFY(SayOnScreen(QStringLiteral("shift+Tab"), QStringLiteral("TIterator class")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom in")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 2 of 3")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 3 of 3")));
 
