@@ -62,6 +62,8 @@ private slots:
     void focusAfterHiding_data();
     void focusAfterHiding();
     void startsWithTheWindowFocused();
+    void windowSwitchKeepsTheView_data();
+    void windowSwitchKeepsTheView();
 };
 
 void TestKeyboard::arrowsPan_data()
@@ -457,6 +459,54 @@ void TestKeyboard::startsWithTheWindowFocused()
     QCOMPARE(QApplication::focusWidget(), f.form);
     QVERIFY(!f.form->imgClassGlowYellow->Visible());
     QCOMPARE(f.Offset(), QPoint(-10, -10));
+}
+
+void TestKeyboard::windowSwitchKeepsTheView_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("ring");
+    // The ring shows once the keyboard moved the focus, and a window switch keeps it as it was.
+    QTest::newRow("zoom button, by Tab") << "Button1" << int(Qt::TabFocusReason) << true;
+    QTest::newRow("zoom button, by a click") << "Button1" << int(Qt::MouseFocusReason) << false;
+    QTest::newRow("code editor, by Shift+Tab")
+        << "mmoCodeWindow" << int(Qt::BacktabFocusReason) << true;
+    QTest::newRow("code editor, by a click")
+        << "mmoCodeWindow" << int(Qt::MouseFocusReason) << false;
+}
+
+// The user focused a control, panned it out of view, switched to another window and back: the
+// focus comes back to the control, the view stays where the user left it.
+void TestKeyboard::windowSwitchKeepsTheView()
+{
+    QFETCH(QString, control);
+    QFETCH(int, reason);
+    QFETCH(bool, ring);
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    OpenTopLevelWithEditor(f.form);
+    auto *w = f.form->findChild<QWidget *>(control);
+    w->setFocus(Qt::FocusReason(reason));
+    QCOMPARE(QApplication::focusWidget(), w);
+    auto *focusRing = f.form->findChild<TFocusRing *>();
+    QVERIFY(focusRing);
+    QCOMPARE(focusRing->Target() == w, ring);
+    // Far from the control, within the pan bounds.
+    f.SetOffset(FarEnd(f.form));
+    f.form->SyncMinimapMarker();
+    const QPoint panned = f.Offset();
+    QWidget other;
+    other.setGeometry(50, 50, 200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QApplication::focusWidget() != w);
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    QCOMPARE(QApplication::focusWidget(), w);
+    QCOMPARE(f.Offset(), panned);
+    QCOMPARE(MarkerPlace(f.form), ExpectedMarker(f.form, panned));
+    QCOMPARE(focusRing->Target() == w, ring);
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -37,6 +37,15 @@ private:
     static bool byPointer_;
 };
 
+// Why the focus last moved, as Qt tells it to the widget that gets the focus (its signal of the
+// change does not say): a key, a click, the window becoming active again.
+Qt::FocusReason LastFocusReason();
+// Whether the keyboard moved the focus (Tab, Shift+Tab, a shortcut) since the pointer last
+// did: desktops show their focus cues only then, and a window switch keeps what it was.
+bool KeyboardFocusCues();
+// Starts listening for the reasons; once is enough.
+void WatchFocusReasons();
+
 using TObject = QObject;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
