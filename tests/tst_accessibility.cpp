@@ -81,6 +81,14 @@ void TestAccessibility::namesInTheTree_data()
         << "Mouse over TIterator to show properties\nClick to keep displaying when mouse leaves.";
     QTest::newRow("status line") << "lblMsg" << int(QAccessible::StatusBar)
                                  << "Press 'Esc' to quit.";
+    // A toggle, whose checked state (the Mac variant) a reader says; a check box, as Qt 6.4
+    // has no toggle-button role.
+    QTest::newRow("Win32 badge") << "imgWin32" << int(QAccessible::CheckBox)
+                                 << "Win32 platform sign";
+    QTest::newRow("Mac badge") << "imgMac" << int(QAccessible::CheckBox) << "Mac platform sign";
+    // It opens and closes the code editor: a button, not a label.
+    QTest::newRow("Reset;") << "lblMethod5" << int(QAccessible::Button) << "Reset;";
+    QTest::newRow("a member row") << "lblMethod1" << int(QAccessible::StaticText) << "Cleanup;";
     // Space connects it: a reader can press it.
     QTest::newRow("interfaced class")
         << "imgClassDisconnected" << int(QAccessible::Button) << "Interfaced class";

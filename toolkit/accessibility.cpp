@@ -268,12 +268,23 @@ QAccessibleInterface *Factory(const QString &, QObject *o)
     auto *c = w ? TControl::FromWidget(w) : nullptr;
     if (!c)
         return nullptr;
-    if (auto *label = qobject_cast<TLabel *>(w))
-        return new ControlAccessible(w, label->Announces ? QAccessible::StatusBar
-                                                         : QAccessible::StaticText);
-    if (qobject_cast<TImage *>(w))
+    if (auto *label = qobject_cast<TLabel *>(w)) {
+        if (label->Announces)
+            return new ControlAccessible(w, QAccessible::StatusBar);
+        // A caption the keyboard reaches and presses ("Reset;", which opens and closes the
+        // code editor) does what a button does: read as a label, nothing said it can be pressed.
+        const bool pressable = c->Pressable() && (w->focusPolicy() & Qt::TabFocus);
+        return new ControlAccessible(w, pressable ? QAccessible::Button : QAccessible::StaticText);
+    }
+    if (qobject_cast<TImage *>(w)) {
+        // A picture that switches between two states (the platform badge) is a toggle. Qt 6.4
+        // has no toggle-button role, and a reader says nothing of a push button's checked
+        // state: a check box is the role whose state Orca reads ("not checked", "checked").
+        if (c->Pressable() && c->CheckedBy && (w->focusPolicy() & Qt::TabFocus))
+            return new ControlAccessible(w, QAccessible::CheckBox);
         return new ControlAccessible(w,
                                      c->Pressable() ? QAccessible::Button : QAccessible::Graphic);
+    }
     if (qobject_cast<TButton *>(w))
         return new ControlAccessible(w, QAccessible::Button);
     if (qobject_cast<TWinControl *>(w))
