@@ -296,6 +296,7 @@ void TControl::DetachHandlers()
     OnExit = nullptr;
     OnPress = nullptr;
     CheckedBy = nullptr;
+    DerivesFrom = nullptr;
 }
 
 void TControl::DispatchFocus(bool in)

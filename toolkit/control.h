@@ -165,6 +165,8 @@ public:
     TControl *FocusTwin = nullptr;
     // A toggle: assistive technology reads the control as checked while this is true.
     const bool *CheckedBy = nullptr;
+    // A class picture's base class, as the diagram's connector between them shows it.
+    TControl *DerivesFrom = nullptr;
     // What Space, Enter and a screen reader's press do: OnPress, or else the click.
     void Press();
     // Whether the control offers a press to the keyboard and to assistive technology.

@@ -1,5 +1,6 @@
 #include "textaccessibility.h"
 
+#include "accessibility.h"
 #include "accessibilityevents.h"
 #include "editor.h"
 #include "memo.h"
@@ -89,6 +90,13 @@ public:
         if (!s.invisible && !OnScreen(widget()))
             s.offscreen = true;
         return s;
+    }
+
+    QAccessibleInterface *parent() const override
+    {
+        if (QWidget *group = GroupOf(widget()))
+            return QAccessible::queryAccessibleInterface(group);
+        return QAccessibleWidget::parent();
     }
 
     // Like the other controls: only the part on screen.
