@@ -8,6 +8,7 @@
 #include "minimap.h"
 
 #include <QList>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -100,6 +101,8 @@ public:
     QRect PanBounds() const;
     // Where the view is, as a reader hears it.
     QString ViewPlace() const;
+    // Says where the view is once the arrow keys rest: one message for a run of steps.
+    void AnnounceViewWhenPansRest();
 
     // ---- status message (unit1_status.cpp) ----
     void ShowStatusMessage(const QString &Text);
@@ -131,6 +134,9 @@ public:
     void mmoCommentsExit(TObject *Sender);
     // The keyboard's way to the drop: Space or Enter connects the class to the container.
     void imgClassDisconnectedPress(TObject *Sender);
+
+private:
+    QTimer *panRest_ = nullptr;
 };
 
 // ---- module-level state of Unit1 ----
