@@ -428,7 +428,7 @@ QAccessibleInterface *Factory(const QString &, QObject *o)
         // A picture that switches between two states (the platform badge) is a toggle. Qt 6.4
         // has no toggle-button role, and a reader says nothing of a push button's checked
         // state: a check box is the role whose state Orca reads ("not checked", "checked").
-        if (c->Pressable() && c->CheckedBy && (w->focusPolicy() & Qt::TabFocus))
+        if (c->Pressable() && c->CheckedBy != nullptr && (w->focusPolicy() & Qt::TabFocus))
             return new ControlAccessible(w, QAccessible::CheckBox);
         return new ControlAccessible(w,
                                      c->Pressable() ? QAccessible::Button : QAccessible::Graphic);

@@ -332,6 +332,18 @@ void TestE2EOrca::keyboardOnlyWalk()
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Code editor opened")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Code editor|procedure Reset")));
     QVERIFY(Key(QStringLiteral("x")));
+    // Flat review at the top zoom level reads the class's member rows and its help text too,
+    // though they were hidden when Orca first met them.
+    heard_ = Spoken().size();
+    QVERIFY(Key(QStringLiteral("KP_Up")));
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(Key(QStringLiteral("KP_Home")));
+    for (const char *row : {"Cleanup;", "DoLaunchProgram;", "FScanner: TScanner;", "On Max Zoom"})
+        QVERIFY2(WaitForSpeech(QRegularExpression(QRegularExpression::escape(QLatin1String(row))),
+                               heard_, 10000)
+                     >= 0,
+                 row);
+    heard_ = Spoken().size();
     QVERIFY(SayOnScreen(QStringLiteral("ctrl+Tab"), QStringLiteral("Interfaced class")));
 
     // Connect the class, then on to the minimap and round to TIterator to pin it.
