@@ -669,6 +669,17 @@ void TestAccessibility::derivedClassesRelateToTheirBase()
              ->relations(QAccessible::Controlled))
         found = found || (other->object() == derived && relation == QAccessible::Controlled);
     QVERIFY(found);
+    // The base says its group and what derives from it, after what it says of itself.
+    const QString derivedFrom =
+        QStringLiteral("In Iterators; TCharIterator, TStringIterator and TObjectIterator derive "
+                       "from it.");
+    for (QWidget *base : {static_cast<QWidget *>(f.form->imgClassNoGlowYellow),
+                          static_cast<QWidget *>(f.form->imgClassGlowYellow)}) {
+        const QString said =
+            QAccessible::queryAccessibleInterface(base)->text(QAccessible::Description);
+        QVERIFY2(said.endsWith(derivedFrom), qPrintable(said));
+        QVERIFY(said.startsWith(base->accessibleDescription()));
+    }
 }
 
 QTEST_MAIN(TestAccessibility)

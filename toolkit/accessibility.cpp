@@ -204,6 +204,25 @@ public:
                 return words;
             }
         }
+        // A base class adds its group and the classes derived from it to what it says of
+        // itself: "In Iterators; TCharIterator, TStringIterator and TObjectIterator derive from
+        // it."
+        if (t == QAccessible::Description) {
+            const QStringList derived = DerivedNames();
+            QWidget *group = GroupOf(widget());
+            if (!derived.isEmpty() && group) {
+                QString list = derived.last();
+                if (derived.size() > 1)
+                    list = QStringList(derived.mid(0, derived.size() - 1)).join(QLatin1String(", "))
+                           + QStringLiteral(" and ") + list;
+                const QString words = QStringLiteral("In %1; %2 %3 from it.")
+                                          .arg(group->accessibleName(), list,
+                                               derived.size() > 1 ? QStringLiteral("derive")
+                                                                  : QStringLiteral("derives"));
+                const QString own = QAccessibleWidget::text(t);
+                return own.isEmpty() ? words : own + QLatin1Char(' ') + words;
+            }
+        }
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
             if (auto *label = qobject_cast<TLabel *>(widget()))
                 return Readable(label->Caption());
@@ -277,6 +296,27 @@ public:
             }
         }
         return found;
+    }
+
+    // The classes that derive from this one (or from its other look), left to right.
+    QStringList DerivedNames() const
+    {
+        auto *c = TControl::FromWidget(widget());
+        QWidget *parent = widget()->parentWidget();
+        std::vector<QWidget *> found;
+        for (QObject *o : c &&parent ? parent->children() : QObjectList()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            auto *dc = w ? TControl::FromWidget(w) : nullptr;
+            if (dc && dc->DerivesFrom
+                && (dc->DerivesFrom == c || (c->FocusTwin && dc->DerivesFrom == c->FocusTwin)))
+                found.push_back(w);
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const QWidget *a, const QWidget *b) { return a->x() < b->x(); });
+        QStringList names;
+        for (const QWidget *w : found)
+            names << ClassName(w);
+        return names;
     }
 
     QStringList actionNames() const override

@@ -353,6 +353,10 @@ void TestE2EOrca::keyboardOnlyWalk()
     QVERIFY(Say(QStringLiteral("Home"), QStringLiteral("View 0% across, 0% down")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("highlight pinned")));
+    // Where am I (keypad Enter) on the class: its group, and the classes derived from it.
+    QVERIFY(Say(QStringLiteral("KP_Enter"),
+                QStringLiteral("In Iterators; TCharIterator, TStringIterator and TObjectIterator "
+                               "derive from it")));
 
     // Esc ends the program, with exit status 0.
     QVERIFY(Key(QStringLiteral("Escape")));
