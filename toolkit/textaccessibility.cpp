@@ -12,6 +12,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <algorithm>
+#include <climits>
 
 std::pair<int, int> TextSegment(const QString &text, QAccessible::TextBoundaryType type, int offset)
 {
@@ -208,10 +209,12 @@ public:
         Select(at, at);
     }
 
-    // The end of the text has no character but a caret: a caret's width there.
+    // The end of the text has no character but a caret: a caret's width there. Qt's bridge
+    // answers a range's extents by asking each offset of it in turn, to whatever end a client
+    // sent: past the text, the answer takes no reading of the text.
     QRect characterRect(int offset) const override
     {
-        if (offset < 0 || offset > characterCount())
+        if (offset < 0 || offset > LengthBound() || offset > characterCount())
             return {};
         return Extents(offset);
     }
@@ -258,6 +261,8 @@ protected:
     virtual int OffsetAt(QPoint local) const = 0;
     virtual void ScrollTo(int start, int end) = 0;
     virtual bool ReadOnly() const = 0;
+    // At least the text's length, found without reading the text.
+    virtual int LengthBound() const = 0;
 
     QWidget *Viewport() const { return static_cast<QAbstractScrollArea *>(widget())->viewport(); }
 
@@ -282,6 +287,7 @@ public:
 protected:
     TMemo *Box() const { return static_cast<TMemo *>(widget()); }
     QString Text() const override { return Box()->toPlainText(); }
+    int LengthBound() const override { return Box()->document()->characterCount() - 1; }
     int Anchor() const override { return Box()->textCursor().anchor(); }
     int Caret() const override { return Box()->textCursor().position(); }
     bool ReadOnly() const override { return Box()->isReadOnly(); }
@@ -337,6 +343,14 @@ protected:
     TSynMemo *Box() const { return static_cast<TSynMemo *>(widget()); }
     QString Text() const override { return Box()->text(); }
     bool ReadOnly() const override { return Box()->isReadOnly(); }
+    // Scintilla's length in bytes of UTF-8: never fewer than the text's UTF-16 code units.
+    // A hidden editor may hold a text it has not loaded yet: no bound then.
+    int LengthBound() const override
+    {
+        if (!Box()->isVisible())
+            return INT_MAX;
+        return int(std::min<long>(Send(QsciScintillaBase::SCI_GETLENGTH), INT_MAX));
+    }
 
     long Send(unsigned int message, unsigned long w = 0, long l = 0) const
     {
