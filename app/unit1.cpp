@@ -79,8 +79,13 @@ void TForm1::pnlWorkspaceClick(TObject *) {}
 void TForm1::FormActiveControlChange(TObject *Sender)
 {
     // A control that takes the focus by a click lies under the pointer already, and the mouse
-    // moves the view only at the screen's edges and on the minimap.
+    // moves the view only at the screen's edges and on the minimap. The focus given back when
+    // the window becomes active again (Alt+Tab, a click on it) leaves the view where the user
+    // left it, though the control may have been panned out of view since.
     if (QGuiApplication::mouseButtons() != Qt::NoButton || TFocusScope::ByPointer())
+        return;
+    if (LastFocusReason() == Qt::ActiveWindowFocusReason
+        || LastFocusReason() == Qt::MouseFocusReason)
         return;
     if (auto *control = qobject_cast<QWidget *>(Sender))
         ScrollIntoView(control);

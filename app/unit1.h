@@ -8,6 +8,7 @@
 #include "minimap.h"
 
 #include <QList>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -111,6 +112,8 @@ public:
     void pnlWorkspaceMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // Where the view is, as a reader hears it.
     QString ViewPlace() const;
+    // Says where the view is once the arrow keys rest: one message for a run of steps.
+    void AnnounceViewWhenPansRest();
 
     // ---- status message (unit1_status.cpp) ----
     void ShowStatusMessage(const QString &Text);
@@ -142,6 +145,9 @@ public:
     void mmoCommentsExit(TObject *Sender);
     // The keyboard's way to the drop: Space or Enter connects the class to the container.
     void imgClassDisconnectedPress(TObject *Sender);
+
+private:
+    QTimer *panRest_ = nullptr;
 };
 
 // ---- module-level state of Unit1 ----

@@ -95,6 +95,21 @@ void TForm1::FormKeyDown(TObject *, Word &Key, TShiftState)
     }
     Key = 0;
     SyncMinimapMarker();
+    AnnounceViewWhenPansRest();
+}
+
+void TForm1::AnnounceViewWhenPansRest()
+{
+    // Longer than a keyboard's delay before it repeats a held key (660 ms on X11's default):
+    // a held arrow is one run of steps, said once it ends.
+    constexpr int kRestMs = 750;
+    if (!panRest_) {
+        panRest_ = new QTimer(this);
+        panRest_->setSingleShot(true);
+        panRest_->setInterval(kRestMs);
+        connect(panRest_, &QTimer::timeout, this, [this] { Announce(pnlWorkspace, ViewPlace()); });
+    }
+    panRest_->start();
 }
 
 QRect TForm1::PanBounds() const

@@ -49,7 +49,21 @@ void TForm1::UpdateCodeWindow()
 }
 
 namespace {
-QString LevelSaid(int level) { return QStringLiteral("Zoom level %1 of 3").arg(level + 1); }
+// The level, and what it brought into sight: how many of the class's members its labels show
+// (keywords and the section heading are not members).
+QString LevelSaid(int level)
+{
+    QString said = QStringLiteral("Zoom level %1 of 3").arg(level + 1);
+    const QList<TLabel *> notMembers = {Form1->lblProc,  Form1->lblProc1, Form1->lblProc2,
+                                        Form1->lblProc3, Form1->lblFunc,  Form1->lblFunc1,
+                                        Form1->lblExpose};
+    int members = 0;
+    for (TLabel *label : LevelControls[size_t(level)])
+        members += label->Visible() && !notMembers.contains(label) ? 1 : 0;
+    if (members > 0)
+        said += QStringLiteral(". Zoomed class: %1 members").arg(members);
+    return said;
+}
 } // namespace
 
 void TForm1::Button1Click(TObject *)

@@ -52,6 +52,11 @@ private slots:
     void noPictureNamedOnlyClass();
     void announcements_data();
     void announcements();
+    void arrowPansSaidOnceKeysRest();
+    void groupsHoldTheirClasses();
+    void parentsAndIndicesAgree();
+    void derivedClassesRelateToTheirBase_data();
+    void derivedClassesRelateToTheirBase();
 };
 
 void TestAccessibility::namesInTheTree_data()
@@ -81,6 +86,14 @@ void TestAccessibility::namesInTheTree_data()
         << "Mouse over TIterator to show properties\nClick to keep displaying when mouse leaves.";
     QTest::newRow("status line") << "lblMsg" << int(QAccessible::StatusBar)
                                  << "Press 'Esc' to quit.";
+    // A toggle, whose checked state (the Mac variant) a reader says; a check box, as Qt 6.4
+    // has no toggle-button role.
+    QTest::newRow("Win32 badge") << "imgWin32" << int(QAccessible::CheckBox)
+                                 << "Win32 platform sign";
+    QTest::newRow("Mac badge") << "imgMac" << int(QAccessible::CheckBox) << "Mac platform sign";
+    // It opens and closes the code editor: a button, not a label.
+    QTest::newRow("Reset;") << "lblMethod5" << int(QAccessible::Button) << "Reset;";
+    QTest::newRow("a member row") << "lblMethod1" << int(QAccessible::StaticText) << "Cleanup;";
     // Space connects it: a reader can press it.
     QTest::newRow("interfaced class")
         << "imgClassDisconnected" << int(QAccessible::Button) << "Interfaced class";
@@ -448,8 +461,13 @@ void TestAccessibility::announcements_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("said");
+    // The level, and what it brought into sight.
     QTest::newRow("zoom") << "zoom"
-                          << "Zoom level 2 of 3";
+                          << "Zoom level 2 of 3. Zoomed class: 6 members";
+    QTest::newRow("zoom to the top") << "zoom to the top"
+                                     << "Zoom level 3 of 3. Zoomed class: 8 members";
+    QTest::newRow("zoom out") << "zoom out"
+                              << "Zoom level 1 of 3";
     QTest::newRow("badge") << "badge"
                            << "Mac variant: DoLaunchProgram;";
     QTest::newRow("editor") << "editor"
@@ -470,14 +488,20 @@ void TestAccessibility::announcements()
     QFETCH(QString, said);
     FormFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.form));
-    if (what != QLatin1String("zoom")) {
-        ZoomLevel = 2;
-        f.form->ApplyZoomLevel(2);
+    if (!what.startsWith(QLatin1String("zoom")) || what == QLatin1String("zoom to the top")) {
+        ZoomLevel = what == QLatin1String("zoom to the top") ? 1 : 2;
+        f.form->ApplyZoomLevel(ZoomLevel);
+    }
+    if (what == QLatin1String("zoom out")) {
+        ZoomLevel = 1;
+        f.form->ApplyZoomLevel(1);
     }
     g_all.clear();
     SetAccessibilitySink(&RecordAll);
-    if (what == QLatin1String("zoom"))
+    if (what == QLatin1String("zoom") || what == QLatin1String("zoom to the top"))
         f.form->Button1->click();
+    else if (what == QLatin1String("zoom out"))
+        f.form->Button2->click();
     else if (what == QLatin1String("badge"))
         f.form->imgWin32->Press();
     else if (what == QLatin1String("editor"))
@@ -502,6 +526,160 @@ void TestAccessibility::announcements()
                         qMakePair(static_cast<QObject *>(announcer), QAccessible::ObjectShow)),
              1);
     QVERIFY(!iface->state().invisible);
+}
+
+// A run of arrow-key pans is said once, when the keys rest, as the minimap says a jump.
+void TestAccessibility::arrowPansSaidOnceKeysRest()
+{
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    g_all.clear();
+    SetAccessibilitySink(&RecordAll);
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(f.form->windowHandle(), Qt::Key_Right);
+    QTest::keyClick(f.form->windowHandle(), Qt::Key_Down);
+    QTest::qWait(100);
+    auto *announcer = f.form->findChild<TAnnouncer *>();
+    const auto said = [&] {
+        return std::count(g_all.cbegin(), g_all.cend(),
+                          qMakePair(static_cast<QObject *>(announcer), QAccessible::ObjectShow));
+    };
+    // Not while the keys go on.
+    QCOMPARE(said(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(said(), 1, 3000);
+    QTest::qWait(900);
+    SetAccessibilitySink(nullptr);
+    QCOMPARE(said(), 1);
+    QCOMPARE(f.Offset(), QPoint(-130, -30));
+    QCOMPARE(QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name),
+             f.form->ViewPlace());
+    QVERIFY(f.form->ViewPlace().startsWith(QLatin1String("View ")));
+}
+
+namespace {
+QHash<QString, QAccessibleInterface *> Groups(QAccessibleInterface *workspace)
+{
+    QHash<QString, QAccessibleInterface *> groups;
+    for (int i = 0; i < workspace->childCount(); ++i) {
+        QAccessibleInterface *child = workspace->child(i);
+        if (child->role() == QAccessible::Grouping)
+            groups.insert(child->text(QAccessible::Name), child);
+    }
+    return groups;
+}
+
+QStringList ChildNames(QAccessibleInterface *iface)
+{
+    QStringList names;
+    for (int i = 0; i < iface->childCount(); ++i)
+        names << iface->child(i)->text(QAccessible::Name);
+    return names;
+}
+
+// Every object below iface is the child of the one it names as its parent, at its index there.
+void CheckFamily(QAccessibleInterface *iface, int &checked)
+{
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *child = iface->child(i);
+        QVERIFY(child);
+        const QString what =
+            QStringLiteral("%1 in %2")
+                .arg(child->text(QAccessible::Name), iface->text(QAccessible::Name));
+        QVERIFY2(child->parent() && child->parent()->object() == iface->object(), qPrintable(what));
+        QVERIFY2(iface->indexOfChild(child) == i, qPrintable(what));
+        ++checked;
+        CheckFamily(child, checked);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+} // namespace
+
+// The diagram's groups as a reader explores them: each group frame a grouping named by its
+// caption, holding the caption, its classes and their labels, which the workspace no longer
+// lists beside the groups.
+void TestAccessibility::groupsHoldTheirClasses()
+{
+    FormFixture f;
+    QAccessibleInterface *workspace = QAccessible::queryAccessibleInterface(f.form->pnlWorkspace);
+    const QHash<QString, QAccessibleInterface *> groups = Groups(workspace);
+    QStringList names = groups.keys();
+    names.sort();
+    QCOMPARE(names, QStringList({"AI", "FileHandling", "Graphics", "Iterators"}));
+    const QStringList iterators = ChildNames(groups["Iterators"]);
+    QCOMPARE(iterators.value(0), QStringLiteral("Iterators"));
+    for (const char *member : {"TIterator class", "TCharIterator class", "TStringIterator class",
+                               "TObjectIterator class", "TCharIterator", "Iterators group, class 1",
+                               "Class related to TIterator, marked blue"})
+        QVERIFY2(iterators.contains(QLatin1String(member)), member);
+    QVERIFY(ChildNames(groups["AI"]).contains(QStringLiteral("AI group, class 7")));
+    QVERIFY(ChildNames(groups["Graphics"]).contains(QStringLiteral("Graphics group, class 12")));
+    const QStringList direct = ChildNames(workspace);
+    for (const char *member : {"TCharIterator class", "AI group, class 7"})
+        QVERIFY2(!direct.contains(QLatin1String(member)), member);
+    // The caption is read in its group, not beside it.
+    QCOMPARE(groups["Iterators"]->child(0)->object(), f.form->Label1);
+    QCOMPARE(workspace->indexOfChild(QAccessible::queryAccessibleInterface(f.form->Label1)), -1);
+    // What lies outside the groups stays in the workspace.
+    QVERIFY(direct.contains(QStringLiteral("Click here to simulate zoom in")));
+}
+
+void TestAccessibility::parentsAndIndicesAgree()
+{
+    FormFixture f;
+    ShowEverything(f);
+    int checked = 0;
+    CheckFamily(QAccessible::queryAccessibleInterface(f.form), checked);
+    QVERIFY(checked > 100);
+}
+
+void TestAccessibility::derivedClassesRelateToTheirBase_data()
+{
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("TCharIterator") << "Image6"
+                                   << "TCharIterator, derives from TIterator, in Iterators";
+    QTest::newRow("TStringIterator") << "Image1"
+                                     << "TStringIterator, derives from TIterator, in Iterators";
+    QTest::newRow("TObjectIterator") << "Image11"
+                                     << "TObjectIterator, derives from TIterator, in Iterators";
+}
+
+// The connectors below TIterator: each derived class names its base through a relation, and
+// the base the classes derived from it; the description says it in words.
+void TestAccessibility::derivedClassesRelateToTheirBase()
+{
+    QFETCH(QString, component);
+    QFETCH(QString, description);
+    FormFixture f;
+    QWidget *derived = f.form->findChild<QWidget *>(component);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(derived);
+    QCOMPARE(iface->text(QAccessible::Description), description);
+    const auto bases = iface->relations(QAccessible::Controller);
+    QCOMPARE(bases.size(), 1);
+    QCOMPARE(bases[0].first->object(), f.form->imgClassNoGlowYellow);
+    QCOMPARE(bases[0].second, QAccessible::Controller);
+    // The lit look stands for TIterator while it shows.
+    f.form->ShowClassHighlight();
+    QCOMPARE(iface->relations(QAccessible::Controller).value(0).first->object(),
+             f.form->imgClassGlowYellow);
+    bool found = false;
+    for (const auto &[other, relation] :
+         QAccessible::queryAccessibleInterface(f.form->imgClassGlowYellow)
+             ->relations(QAccessible::Controlled))
+        found = found || (other->object() == derived && relation == QAccessible::Controlled);
+    QVERIFY(found);
+    // The base says its group and what derives from it, after what it says of itself.
+    const QString derivedFrom =
+        QStringLiteral("In Iterators; TCharIterator, TStringIterator and TObjectIterator derive "
+                       "from it.");
+    for (QWidget *base : {static_cast<QWidget *>(f.form->imgClassNoGlowYellow),
+                          static_cast<QWidget *>(f.form->imgClassGlowYellow)}) {
+        const QString said =
+            QAccessible::queryAccessibleInterface(base)->text(QAccessible::Description);
+        QVERIFY2(said.endsWith(derivedFrom), qPrintable(said));
+        QVERIFY(said.startsWith(base->accessibleDescription()));
+    }
 }
 
 QTEST_MAIN(TestAccessibility)

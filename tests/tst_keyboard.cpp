@@ -1,9 +1,8 @@
-// The program without a mouse: the arrow keys pan, Ctrl+Tab leaves the text boxes, Enter
-// presses the focused button. Keys go through the window to whatever has the focus, as a
-// keyboard's do.
+// The program without a mouse: the arrow keys pan, Tab passes the description box and Ctrl+Tab
+// leaves the code editor, Enter presses the focused button. Keys go through the window to
+// whatever has the focus, as a keyboard's do.
 #include "formfixture.h"
 
-#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QKeyEvent>
 #include <algorithm>
@@ -63,6 +62,8 @@ private slots:
     void focusAfterHiding_data();
     void focusAfterHiding();
     void startsWithTheWindowFocused();
+    void windowSwitchKeepsTheView_data();
+    void windowSwitchKeepsTheView();
 };
 
 void TestKeyboard::arrowsPan_data()
@@ -160,20 +161,33 @@ void TestKeyboard::noArrowPanningInTextBoxes()
 void TestKeyboard::ctrlTabLeavesTextBoxes_data()
 {
     QTest::addColumn<QString>("from");
-    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("to");
     // The tab order as the controls lie on screen: TIterator, its description box, the zoom
     // buttons, the platform sign, "Reset;", the code editor, the interfaced class.
-    QTest::newRow("editor forwards") << "mmoCodeWindow" << false << "imgClassDisconnected";
-    QTest::newRow("description forwards") << "mmoComments" << false << "Button1";
-    QTest::newRow("description backwards") << "mmoComments" << true << "imgClassGlowYellow";
-    QTest::newRow("editor backwards") << "mmoCodeWindow" << true << "lblMethod5";
+    const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, none = Qt::NoModifier;
+    // Tab is text in the code editor alone; Ctrl+Tab leaves it.
+    QTest::newRow("editor, Tab is text")
+        << "mmoCodeWindow" << int(Qt::Key_Tab) << none << "mmoCodeWindow";
+    QTest::newRow("editor forwards")
+        << "mmoCodeWindow" << int(Qt::Key_Tab) << ctrl << "imgClassDisconnected";
+    QTest::newRow("editor backwards")
+        << "mmoCodeWindow" << int(Qt::Key_Backtab) << (ctrl | shift) << "lblMethod5";
+    // The description box is an ordinary memo: Tab moves on, and so does Ctrl+Tab.
+    QTest::newRow("description, Tab") << "mmoComments" << int(Qt::Key_Tab) << none << "Button1";
+    QTest::newRow("description, Shift+Tab")
+        << "mmoComments" << int(Qt::Key_Backtab) << shift << "imgClassGlowYellow";
+    QTest::newRow("description forwards") << "mmoComments" << int(Qt::Key_Tab) << ctrl << "Button1";
+    QTest::newRow("description backwards")
+        << "mmoComments" << int(Qt::Key_Backtab) << (ctrl | shift) << "imgClassGlowYellow";
 }
 
 void TestKeyboard::ctrlTabLeavesTextBoxes()
 {
     QFETCH(QString, from);
-    QFETCH(bool, backwards);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
     QFETCH(QString, to);
     FormFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.form));
@@ -181,15 +195,12 @@ void TestKeyboard::ctrlTabLeavesTextBoxes()
     f.form->ShowClassHighlight();
     auto *box = f.form->findChild<QWidget *>(from);
     QVERIFY(Focus(box));
-    // Tab itself stays text, as the boxes' own bindings have it.
-    Type(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), box);
-    if (backwards)
-        Type(f, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    else
-        Type(f, Qt::Key_Tab, Qt::ControlModifier);
+    const QString description = f.form->mmoComments->toPlainText();
+    Type(f, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), to);
+    // Leaving typed nothing into the description.
+    QCOMPARE(f.form->mmoComments->toPlainText(), description);
 }
 
 void TestKeyboard::enterPressesFocusedButton_data()
@@ -332,10 +343,11 @@ void TestKeyboard::tabReachesEveryControl()
     OpenTopLevelWithEditor(f.form);
     QStringList reached;
     for (int i = 0; i < 12; ++i) {
-        // Tab is text in the text boxes: Ctrl+Tab leaves them.
-        const bool textBox = qobject_cast<QAbstractScrollArea *>(
-            TControl::ControlOf(QApplication::focusWidget())->Widget());
-        Type(f, Qt::Key_Tab, textBox ? Qt::ControlModifier : Qt::NoModifier);
+        // Tab is text in the code editor alone: Ctrl+Tab leaves it. Plain Tab passes the
+        // description box, as it passes any other control.
+        const bool editor =
+            TControl::ControlOf(QApplication::focusWidget())->Widget() == f.form->mmoCodeWindow;
+        Type(f, Qt::Key_Tab, editor ? Qt::ControlModifier : Qt::NoModifier);
         QWidget *w = QApplication::focusWidget();
         QVERIFY(w);
         const QString name = TControl::ControlOf(w)->Name();
@@ -447,6 +459,54 @@ void TestKeyboard::startsWithTheWindowFocused()
     QCOMPARE(QApplication::focusWidget(), f.form);
     QVERIFY(!f.form->imgClassGlowYellow->Visible());
     QCOMPARE(f.Offset(), QPoint(-10, -10));
+}
+
+void TestKeyboard::windowSwitchKeepsTheView_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("ring");
+    // The ring shows once the keyboard moved the focus, and a window switch keeps it as it was.
+    QTest::newRow("zoom button, by Tab") << "Button1" << int(Qt::TabFocusReason) << true;
+    QTest::newRow("zoom button, by a click") << "Button1" << int(Qt::MouseFocusReason) << false;
+    QTest::newRow("code editor, by Shift+Tab")
+        << "mmoCodeWindow" << int(Qt::BacktabFocusReason) << true;
+    QTest::newRow("code editor, by a click")
+        << "mmoCodeWindow" << int(Qt::MouseFocusReason) << false;
+}
+
+// The user focused a control, panned it out of view, switched to another window and back: the
+// focus comes back to the control, the view stays where the user left it.
+void TestKeyboard::windowSwitchKeepsTheView()
+{
+    QFETCH(QString, control);
+    QFETCH(int, reason);
+    QFETCH(bool, ring);
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    OpenTopLevelWithEditor(f.form);
+    auto *w = f.form->findChild<QWidget *>(control);
+    w->setFocus(Qt::FocusReason(reason));
+    QCOMPARE(QApplication::focusWidget(), w);
+    auto *focusRing = f.form->findChild<TFocusRing *>();
+    QVERIFY(focusRing);
+    QCOMPARE(focusRing->Target() == w, ring);
+    // Far from the control, within the pan bounds.
+    f.SetOffset(FarEnd(f.form));
+    f.form->SyncMinimapMarker();
+    const QPoint panned = f.Offset();
+    QWidget other;
+    other.setGeometry(50, 50, 200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QApplication::focusWidget() != w);
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form));
+    QCOMPARE(QApplication::focusWidget(), w);
+    QCOMPARE(f.Offset(), panned);
+    QCOMPARE(MarkerPlace(f.form), ExpectedMarker(f.form, panned));
+    QCOMPARE(focusRing->Target() == w, ring);
 }
 
 QTEST_MAIN(TestKeyboard)

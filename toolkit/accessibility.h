@@ -7,3 +7,8 @@
 
 // Registers the accessibility factory for the toolkit's painted controls.
 void InstallAccessibility();
+
+class QWidget;
+// The diagram group whose frame holds the control (or whose caption it is), which a reader
+// meets as the control's parent; null outside the groups.
+QWidget *GroupOf(const QWidget *control);

@@ -7,6 +7,37 @@
 #include <QTimer>
 #include <QVariant>
 
+#ifdef QUILLMERE_HAVE_DBUS
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+// The application a state change comes from, as AT-SPI's events name it: (bus name, root).
+struct AtspiApplicationReference {
+    QString service;
+    QDBusObjectPath path;
+};
+Q_DECLARE_METATYPE(AtspiApplicationReference)
+
+QDBusArgument &operator<<(QDBusArgument &a, const AtspiApplicationReference &r)
+{
+    a.beginStructure();
+    a << r.service << r.path;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument &operator>>(const QDBusArgument &a, AtspiApplicationReference &r)
+{
+    a.beginStructure();
+    a >> r.service >> r.path;
+    a.endStructure();
+    return a;
+}
+#endif
+
 namespace {
 AccessibilitySink g_sink = nullptr;
 bool (*g_reported)(const QWidget *) = nullptr;
@@ -25,6 +56,34 @@ void Send(QAccessibleEvent *event)
 // Only while someone listens: the check walks every control of the window.
 bool Listening() { return g_sink || QAccessible::isActive(); }
 
+// Qt's bridge gives a control "visible" and "showing" together but tells a reader only of
+// changes of "showing", and libatspi keeps the "visible" it read first: a control first met
+// hidden or out of view (the zoomed class's member rows) stayed "not visible" for good, and
+// Orca's flat review passed it by. The change is told here, on Qt's own accessibility bus
+// connection, as the bridge tells the others.
+void TellVisible(QWidget *control)
+{
+#ifdef QUILLMERE_HAVE_DBUS
+    QDBusConnection bus(QStringLiteral("a11y"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+    if (g_sink || !bus.isConnected() || !iface)
+        return;
+    static const QMetaType registered = qDBusRegisterMetaType<AtspiApplicationReference>();
+    Q_UNUSED(registered);
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/")
+                         + QString::number(QAccessible::uniqueId(iface));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+    const AtspiApplicationReference app{
+        bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+    signal.setArguments({QStringLiteral("visible"), 1, 0,
+                         QVariant::fromValue(QDBusVariant(QVariant(0))), QVariant::fromValue(app)});
+    bus.send(signal);
+#else
+    Q_UNUSED(control);
+#endif
+}
+
 void CheckShowing(QWidget *window)
 {
     window->setProperty(kCheckPending, false);
@@ -36,6 +95,8 @@ void CheckShowing(QWidget *window)
         const bool showing = w->isVisible() && OnScreen(w);
         const QVariant told = w->property(kToldShowing);
         if (told.isValid() && told.toBool() != showing) {
+            if (showing)
+                TellVisible(w);
             QAccessibleEvent event(w, showing ? QAccessible::ObjectShow : QAccessible::ObjectHide);
             Send(&event);
         }
@@ -56,6 +117,7 @@ void ScheduleCheck(QWidget *control)
 } // namespace
 
 void SetAccessibilitySink(AccessibilitySink sink) { g_sink = sink; }
+void SendAccessibilityEvent(QAccessibleEvent *event) { Send(event); }
 void SetShowingReported(bool (*reported)(const QWidget *)) { g_reported = reported; }
 
 void NotifyTextChanged(QWidget *control, bool announce)

@@ -52,6 +52,9 @@ private:
     bool pending_ = false;
 };
 
+// Sends an event to assistive technology (or to the tests' recorder).
+void SendAccessibilityEvent(QAccessibleEvent *event);
+
 // Where the events go: the platform's bridge to assistive technology, or, when set, a
 // recorder (tests run where no bridge exists).
 using AccessibilitySink = void (*)(QAccessibleEvent *event);

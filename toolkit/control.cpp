@@ -85,6 +85,50 @@ void TFocusScope::FocusLost(QWidget *hidden)
     g_lostWindow = hidden->window();
 }
 
+// ---- focus reasons ------------------------------------------------------------------------
+
+namespace {
+Qt::FocusReason g_focusReason = Qt::OtherFocusReason;
+bool g_keyboardCues = false;
+
+class FocusReasons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            g_focusReason = static_cast<QFocusEvent *>(event)->reason();
+            switch (g_focusReason) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason: g_keyboardCues = !TFocusScope::ByPointer(); break;
+            case Qt::MouseFocusReason: g_keyboardCues = false; break;
+            default:
+                // Focus handed on while the pointer acts (a click hid the focused control).
+                if (TFocusScope::ByPointer() || QGuiApplication::mouseButtons() != Qt::NoButton)
+                    g_keyboardCues = false;
+                break;
+            }
+        }
+        return false;
+    }
+};
+} // namespace
+
+Qt::FocusReason LastFocusReason() { return g_focusReason; }
+bool KeyboardFocusCues() { return g_keyboardCues; }
+
+void WatchFocusReasons()
+{
+    static QPointer<FocusReasons> watcher;
+    if (!watcher && qApp) {
+        watcher = new FocusReasons(qApp);
+        qApp->installEventFilter(watcher);
+    }
+}
+
 TControl *TControl::FromWidget(QWidget *w) { return dynamic_cast<TControl *>(w); }
 
 TControl *TControl::ControlOf(QWidget *w)
@@ -255,6 +299,7 @@ void TControl::DetachHandlers()
     OnExit = nullptr;
     OnPress = nullptr;
     CheckedBy = nullptr;
+    DerivesFrom = nullptr;
 }
 
 void TControl::DispatchFocus(bool in)

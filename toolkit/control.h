@@ -38,6 +38,15 @@ private:
     static bool byPointer_;
 };
 
+// Why the focus last moved, as Qt tells it to the widget that gets the focus (its signal of the
+// change does not say): a key, a click, the window becoming active again.
+Qt::FocusReason LastFocusReason();
+// Whether the keyboard moved the focus (Tab, Shift+Tab, a shortcut) since the pointer last
+// did: desktops show their focus cues only then, and a window switch keeps what it was.
+bool KeyboardFocusCues();
+// Starts listening for the reasons; once is enough.
+void WatchFocusReasons();
+
 using TObject = QObject;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
@@ -168,6 +177,8 @@ public:
     TControl *FocusTwin = nullptr;
     // A toggle: assistive technology reads the control as checked while this is true.
     const bool *CheckedBy = nullptr;
+    // A class picture's base class, as the diagram's connector between them shows it.
+    TControl *DerivesFrom = nullptr;
     // What Space, Enter and a screen reader's press do: OnPress, or else the click.
     void Press();
     // Whether the control offers a press to the keyboard and to assistive technology.

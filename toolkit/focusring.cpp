@@ -13,6 +13,7 @@ TFocusRing::TFocusRing(QWidget *window) : QWidget(window)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     hide();
+    WatchFocusReasons();
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { FocusChanged(now); });
 }
@@ -21,14 +22,16 @@ void TFocusRing::FocusChanged(QWidget *now)
 {
     if (target_)
         target_->removeEventFilter(this);
-    // The control that holds the focused widget (a text box's inner text area). Focus that a
-    // click gave shows no ring: the pointer is on the control already, and the mouse's look
-    // stays as it was.
+    // The control that holds the focused widget (a text box's inner text area). The ring shows
+    // once the keyboard moved the focus: focus that a click gave shows none (the pointer is on
+    // the control already, and the mouse's look stays as it was), and the window becoming
+    // active again keeps the ring as it was before the switch.
     const bool byPointer =
         QGuiApplication::mouseButtons() != Qt::NoButton || TFocusScope::ByPointer();
-    TControl *c = now && !byPointer && now->window() == window() && now != window()
-                      ? TControl::ControlOf(now)
-                      : nullptr;
+    TControl *c =
+        now && !byPointer && KeyboardFocusCues() && now->window() == window() && now != window()
+            ? TControl::ControlOf(now)
+            : nullptr;
     target_ = c && c->Widget() != window() ? c->Widget() : nullptr;
     if (target_)
         target_->installEventFilter(this);

@@ -7,7 +7,8 @@
 // Drawn over the focused control's parent, just around the control, in a dark and a light
 // line, so that it shows on light and dark ground alike and whatever the control draws. It
 // takes no pointer and no focus, and assistive technology leaves it out. The window itself
-// holding the focus shows no ring, nor does a control that a click focused.
+// holding the focus shows no ring, nor does a control that a click focused: only once the
+// keyboard has moved the focus does the ring show, as desktops show their focus cues.
 class TFocusRing : public QWidget {
     Q_OBJECT
 public:

@@ -10,6 +10,9 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), TControl(this)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // An ordinary memo: Tab and Shift+Tab move the focus on, so the keyboard is never caught
+    // here; only the code editor keeps Tab as text.
+    setTabChangesFocus(true);
     NameInnerParts(this, QStringLiteral("Text"));
 }
 
@@ -48,7 +51,7 @@ void TMemo::SetFont(const QFont &f, TColor color)
 
 void TMemo::keyPressEvent(QKeyEvent *e)
 {
-    // Tab is text here; Ctrl+Tab leaves.
+    // Ctrl+Tab leaves as well, as it leaves the code editor.
     if (LeaveOnCtrlTab(this, e))
         return;
     QPlainTextEdit::keyPressEvent(e);

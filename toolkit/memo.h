@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
-// Plain editable text; keeps every key to itself.
+// Plain editable text; keeps every key to itself but Tab and Shift+Tab, which move the focus.
 class TMemo : public QPlainTextEdit, public TControl {
     Q_OBJECT
 public:

@@ -788,6 +788,16 @@ void LoadForm1Layout(TForm &base)
     form.imgWin32->FocusTwin = form.imgMac;
     form.imgMac->FocusTwin = form.imgWin32;
 
+    // The group frames, named by their captions: a reader meets each group as one object that
+    // holds its classes and labels.
+    form.Bevel1->setAccessibleName(QStringLiteral("Iterators"));
+    form.Bevel3->setAccessibleName(QStringLiteral("AI"));
+    form.Bevel5->setAccessibleName(QStringLiteral("FileHandling"));
+    form.Bevel4->setAccessibleName(QStringLiteral("Graphics"));
+    // What the connectors below TIterator show: the three iterators derive from it.
+    for (TImage *derived : {form.Image6, form.Image1, form.Image11})
+        derived->DerivesFrom = form.imgClassNoGlowYellow;
+
     // The diagram's other classes read by the group whose frame holds them, numbered row by
     // row, so that a reader tells them apart.
     const struct {

@@ -377,7 +377,7 @@ void TestE2EA11y::ctrlTabLeavesTheEditor()
     QVERIFY(DoAction(zoomIn, QStringLiteral("Press")));
     QVERIFY(DoAction(zoomIn, QStringLiteral("Press")));
     QVERIFY(WaitFor([&] { return HasState(large, ATSPI_STATE_SHOWING); }));
-    const Node reset = Find(frame_, QStringLiteral("Reset;"), QStringLiteral("label"));
+    const Node reset = Find(frame_, QStringLiteral("Reset;"), QStringLiteral("push button"));
     QVERIFY(reset);
     QVERIFY(DoAction(reset, QStringLiteral("Press")));
     const Node editor = Find(frame_, QStringLiteral("Code editor"), QStringLiteral("text"));

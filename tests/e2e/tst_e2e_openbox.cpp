@@ -21,6 +21,7 @@ private slots:
     void cleanup();
     void minimisedWindowDoesNotPan();
     void escQuitsWithoutClick();
+    void windowSwitchKeepsTheView();
 
 private:
     // The program's window id, once the window manager has mapped it.
@@ -111,6 +112,58 @@ void TestE2EOpenbox::minimisedWindowDoesNotPan()
         QTest::qWait(100);
     }
     QVERIFY2(panned, "the restored window did not pan");
+}
+
+// The user clicks a button (the focus is the mouse's), pans it out of view with the arrow keys,
+// switches away and back: the focus comes back to the button without pulling it into view,
+// and no ring is drawn, though the window's pixels are compared whole. Before, the view jumped
+// back by about 200 px and the button showed its ring.
+void TestE2EOpenbox::windowSwitchKeepsTheView()
+{
+    QVERIFY(x_.StartProgram(app_));
+    const QString window = Window();
+    QVERIFY2(!window.isEmpty(), "no program window");
+    QVERIFY(x_.ClickMinimap(e2e::kZoomJump));
+    QVERIFY(x_.MoveTo(kRest));
+    QVERIFY(e2e::WaitUntilStill([this] { return x_.Shot(); }, 15000, 200));
+    // The zoom-out button: at the lowest level its click changes nothing but the focus.
+    const QPoint offset = e2e::JumpFor(e2e::kZoomJump).offset;
+    QVERIFY(x_.Click(offset + QPoint(2, 16) + QPoint(1677 + 100, 265 + 12)));
+    QVERIFY(x_.MoveTo(kRest));
+    // Away to the right, forty steps: the button leaves the view.
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(x_.Key(QStringLiteral("Right")));
+    // Past the pause after which the position is said, so the screen is still.
+    QTest::qWait(1200);
+    QVERIFY(e2e::WaitUntilStill([this] { return x_.Shot(); }, 15000, 200));
+    const QImage before = x_.Shot();
+    QVERIFY(!before.isNull());
+
+    QVERIFY(x_.Xdo({QStringLiteral("windowminimize"), window}));
+    QElapsedTimer t;
+    t.start();
+    while (Mapped(window) && t.elapsed() < 15000)
+        QTest::qWait(100);
+    QVERIFY2(!Mapped(window), "openbox did not minimise the window");
+    QVERIFY(x_.Xdo({QStringLiteral("windowactivate"), window}));
+    t.restart();
+    while (!Mapped(window) && t.elapsed() < 15000)
+        QTest::qWait(100);
+    QVERIFY2(Mapped(window), "openbox did not restore the window");
+    QVERIFY(e2e::WaitUntilStill([this] { return x_.Shot(); }, 15000, 200));
+    const QImage restored = x_.Shot();
+    QCOMPARE(Differences(before, restored, e2e::kViewport, {e2e::kMiniMap}), 0);
+    QCOMPARE(Differences(before, restored, e2e::kMiniMap), 0);
+    // The focus came back to the button: the arrows pan again from where the view was.
+    QVERIFY(x_.Key(QStringLiteral("Left")));
+    t.restart();
+    bool panned = false;
+    while (!panned && t.elapsed() < 10000) {
+        const QImage s = x_.Shot();
+        panned = !s.isNull() && Differences(restored, s, e2e::kViewport) > 1000;
+        QTest::qWait(100);
+    }
+    QVERIFY2(panned, "the arrows did not pan after the switch back");
 }
 
 // openbox focuses the window it maps: Esc reaches the program with no click first.

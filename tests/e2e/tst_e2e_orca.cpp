@@ -339,11 +339,11 @@ void TestE2EOrca::keyboardOnlyWalk()
     heard_ = Spoken().size();
 
     // Tab through every control the keyboard reaches at zoom level 1 (the first); each is
-    // spoken and, once focused, lies on the screen. Tab is text in the description box: Ctrl+Tab
-    // leaves it.
+    // spoken and, once focused, lies on the screen. Tab passes the description box as it passes
+    // the other controls.
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
-    QVERIFY(SayOnScreen(QStringLiteral("ctrl+Tab"), QStringLiteral("simulate zoom in")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom in")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom out")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Interfaced class")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Minimap")));
@@ -351,7 +351,9 @@ void TestE2EOrca::keyboardOnlyWalk()
 
     // Zoom in twice, with the level spoken.
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
-    QVERIFY(SayOnScreen(QStringLiteral("ctrl+Tab"), QStringLiteral("simulate zoom in")));
+    QVERIFY(SayOnScreen(QStringLiteral("shift+Tab"), QStringLiteral("TIterator class")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
+    QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom in")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 2 of 3")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 3 of 3")));
 
@@ -363,6 +365,18 @@ void TestE2EOrca::keyboardOnlyWalk()
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Code editor opened")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("Code editor|procedure Reset")));
     QVERIFY(Key(QStringLiteral("x")));
+    // Flat review at the top zoom level reads the class's member rows and its help text too,
+    // though they were hidden when Orca first met them.
+    heard_ = Spoken().size();
+    QVERIFY(Key(QStringLiteral("KP_Up")));
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(Key(QStringLiteral("KP_Home")));
+    for (const char *row : {"Cleanup;", "DoLaunchProgram;", "FScanner: TScanner;", "On Max Zoom"})
+        QVERIFY2(WaitForSpeech(QRegularExpression(QRegularExpression::escape(QLatin1String(row))),
+                               heard_, 10000)
+                     >= 0,
+                 row);
+    heard_ = Spoken().size();
     QVERIFY(SayOnScreen(QStringLiteral("ctrl+Tab"), QStringLiteral("Interfaced class")));
 
     // Connect the class, then on to the minimap and round to TIterator to pin it.
@@ -372,6 +386,10 @@ void TestE2EOrca::keyboardOnlyWalk()
     QVERIFY(Say(QStringLiteral("Home"), QStringLiteral("View 0% across, 0% down")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator class")));
     QVERIFY(Say(QStringLiteral("space"), QStringLiteral("highlight pinned")));
+    // Where am I (keypad Enter) on the class: its group, and the classes derived from it.
+    QVERIFY(Say(QStringLiteral("KP_Enter"),
+                QStringLiteral("In Iterators; TCharIterator, TStringIterator and TObjectIterator "
+                               "derive from it")));
 
     // Esc ends the program, with exit status 0.
     QVERIFY(Key(QStringLiteral("Escape")));
