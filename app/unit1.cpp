@@ -20,6 +20,8 @@ bool DraggingView = false;
 TMouseButton ViewDragButton = mbLeft;
 QPoint ViewDragStart;
 QPoint ViewDragOffset;
+QPoint ViewDragPointer;
+QPoint ViewDragLeft;
 
 TForm1::TForm1(QWidget *parent) : TForm(parent) {}
 
@@ -41,6 +43,8 @@ void Unit1::Initialize()
     ViewDragButton = mbLeft;
     ViewDragStart = {};
     ViewDragOffset = {};
+    ViewDragPointer = {};
+    ViewDragLeft = {};
     RegisterLayout(QStringLiteral("TForm1"), &LoadForm1Layout);
 }
 

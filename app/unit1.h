@@ -168,12 +168,16 @@ constexpr int WheelNotchStep = 3 * EdgeStep;
 // What high-resolution wheels sent short of a whole pixel, in 1/WheelNotch pixels, kept for
 // the next turn; per axis.
 extern QPoint WheelRemainder;
-// The bare workspace follows the pointer: where the drag started, in the viewport's
-// coordinates, and the workspace offset then.
+// The bare workspace follows the pointer: where the drag took hold, in the viewport's
+// coordinates, and the workspace offset then; and the pointer and the offset as the drag last
+// left them, so a move by anything else (a key, the wheel, a focus scrolled into view) takes
+// hold again where the pointer is instead of jumping back.
 extern bool DraggingView;
 extern TMouseButton ViewDragButton;
 extern QPoint ViewDragStart;
 extern QPoint ViewDragOffset;
+extern QPoint ViewDragPointer;
+extern QPoint ViewDragLeft;
 
 constexpr std::uint8_t MessageCloseTick = 50;
 constexpr std::uint8_t MessageBlinkTicks = 10;

@@ -197,11 +197,7 @@ void TForm1::pnlWorkspaceMouseWheel(TObject *, TShiftState Shift, QPoint WheelDe
         move = QPoint(WheelRemainder.x() / WheelNotch, WheelRemainder.y() / WheelNotch);
         WheelRemainder -= move * WheelNotch;
     }
-    const QPoint before(pnlWorkspace->Left(), pnlWorkspace->Top());
     MoveViewBy(move);
-    // A wheel turned during a drag moves the point the drag holds with it.
-    if (DraggingView)
-        ViewDragOffset += QPoint(pnlWorkspace->Left(), pnlWorkspace->Top()) - before;
 }
 
 // X and Y count from the workspace's own corner, which moves with the drag: the pointer's
@@ -219,6 +215,8 @@ void TForm1::pnlWorkspaceMouseDown(TObject *, TMouseButton Button, TShiftState, 
     ViewDragButton = Button;
     ViewDragOffset = QPoint(pnlWorkspace->Left(), pnlWorkspace->Top());
     ViewDragStart = ViewDragOffset + QPoint(X, Y);
+    ViewDragLeft = ViewDragOffset;
+    ViewDragPointer = ViewDragStart;
     pnlWorkspace->SetSurfaceCursor(Qt::ClosedHandCursor);
 }
 
@@ -232,11 +230,20 @@ void TForm1::pnlWorkspaceMouseMove(TObject *, TShiftState, int X, int Y)
         pnlWorkspace->SetSurfaceCursor(Qt::OpenHandCursor);
         return;
     }
-    // The point grabbed stays under the pointer, as far as the bounds let it.
     const QPoint offset(pnlWorkspace->Left(), pnlWorkspace->Top());
-    const QPoint target = ViewDragOffset + (offset + QPoint(X, Y) - ViewDragStart);
+    const QPoint pointer = offset + QPoint(X, Y);
+    // Something else moved the view since the drag's last move: take hold again where the
+    // pointer was then, so the content goes on following the pointer from where it is.
+    if (offset != ViewDragLeft) {
+        ViewDragOffset = offset;
+        ViewDragStart = ViewDragPointer;
+    }
+    // The point grabbed stays under the pointer, as far as the bounds let it.
+    const QPoint target = ViewDragOffset + (pointer - ViewDragStart);
     if (target != offset)
         MoveViewBy(target - offset);
+    ViewDragLeft = QPoint(pnlWorkspace->Left(), pnlWorkspace->Top());
+    ViewDragPointer = pointer;
 }
 
 void TForm1::pnlWorkspaceMouseUp(TObject *, TMouseButton Button, TShiftState, int, int)

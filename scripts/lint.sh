@@ -12,6 +12,6 @@ echo "clang-format: clean"
 cmake --build --preset default >/dev/null # moc headers the sources include
 # The Windows-only source is not in the Linux build's compile database. One file a process,
 # as many at once as there are cores: one clang-tidy over every file took minutes on one core.
-git ls-files 'app/*.cpp' 'toolkit/*.cpp' 'components/*.cpp' | grep -vx 'toolkit/windowscursor.cpp' |
+git ls-files 'app/*.cpp' 'toolkit/*.cpp' 'components/*.cpp' | grep -vx 'toolkit/platform/windowscursor.cpp' |
   xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet 2>/dev/null
 echo "clang-tidy: clean"

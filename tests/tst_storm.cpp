@@ -802,9 +802,10 @@ void TestStorm::storm_data()
         QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(replay))) << replay;
         return;
     }
-    // Seed 2 stopped reaching the code editor once drags of the bare workspace moved the
-    // view: its walk now leaves the editor's frame behind. Seeds 5 to 7 reach every state.
-    for (quint32 seed : {1u, 3u, 4u, 5u, 6u, 7u})
+    // Each seed here reaches every state; a change of what an event does changes the walk, so
+    // a seed that stops reaching one is replaced. Seeds 2 and 3 stopped reaching the code
+    // editor once drags of the bare workspace moved the view and Tab left the description box.
+    for (quint32 seed : {1u, 4u, 5u, 6u, 7u, 8u})
         QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
 }
 
