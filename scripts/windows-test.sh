@@ -17,14 +17,14 @@ t0=$(date +%s)
 bash scripts/windows.sh
 QUILLMERE_WINDOWS_QT="$(bash scripts/windows-sdk.sh 2>/dev/null | tail -n 1)"
 export QUILLMERE_WINDOWS_QT
-cmake --build --preset windows --parallel "${JOBS:-2}"
+cmake --build --preset windows --parallel "${JOBS:-$(nproc)}"
 # The end-to-end test is a Linux program: it drives Wine from outside.
 if [ ! -f build/default/CMakeCache.txt ]; then
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake --preset default "${launcher[@]}" >/dev/null
 fi
-cmake --build --preset default --parallel "${JOBS:-2}" --target tst_wine_e2e
+cmake --build --preset default --parallel "${JOBS:-$(nproc)}" --target tst_wine_e2e
 echo "== windows-test: builds took $(secs "$t0") s"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quillmere-wine.XXXXXX")"
@@ -53,7 +53,9 @@ echo "== windows-test: fresh Wine prefix in $(secs "$t1") s"
 
 t2=$(date +%s)
 status=0
-bash scripts/ctest.sh --preset windows --parallel "${JOBS:-2}" || status=1
+# Two at a time: more Wine processes at once on this one prefix made timing-bound checks
+# (the hover under a resting pointer, a panned frame against a fresh paint) fail now and then.
+bash scripts/ctest.sh --preset windows --parallel 2 || status=1
 wineserver -w
 echo "== windows-test: unit tests under Wine took $(secs "$t2") s"
 

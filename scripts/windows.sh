@@ -18,7 +18,7 @@ t1=$(date +%s)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake --preset windows "${launcher[@]}" >/dev/null
-cmake --build --preset windows --parallel "${JOBS:-2}" --target quillmere
+cmake --build --preset windows --parallel "${JOBS:-$(nproc)}" --target quillmere
 t2=$(date +%s)
 
 out="$repo/build/windows"
