@@ -296,15 +296,25 @@ void TestFrames::copiedPansMatchFreshPaint()
         if (i % 3 != 1)
             QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
-    // What the window shows: the whole buffer, in device pixels.
-    const QImage panned = static_cast<const QImage *>(f.form->backingStore()->paintDevice())
-                              ->convertToFormat(QImage::Format_RGB32);
-    QImage fresh(panned.size(), QImage::Format_RGB32);
-    fresh.setDevicePixelRatio(f.form->devicePixelRatio());
-    fresh.fill(Qt::magenta);
-    f.form->render(&fresh);
-    const QString differences = FirstDifferences(fresh, panned, QRegion(fresh.rect()), 8);
+    // The strip that came into view is painted at the window's next update request, which
+    // Qt sends from a timer: on a loaded machine it came after the first look. Look until the
+    // frame matches, for a bound far past any update's delay; pixels the copy put in the wrong
+    // place are never painted again, so a wrong copy still fails.
+    QString differences;
+    QTest::qWaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            // What the window shows: the whole buffer, in device pixels.
+            const QImage panned = static_cast<const QImage *>(f.form->backingStore()->paintDevice())
+                                      ->convertToFormat(QImage::Format_RGB32);
+            QImage fresh(panned.size(), QImage::Format_RGB32);
+            fresh.setDevicePixelRatio(f.form->devicePixelRatio());
+            fresh.fill(Qt::magenta);
+            f.form->render(&fresh);
+            differences = FirstDifferences(fresh, panned, QRegion(fresh.rect()), 8);
+            return differences.isEmpty();
+        },
+        2000);
     QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }
 
