@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 #include "processes.h"
 #include "session.h"
@@ -35,6 +36,10 @@ private:
     // Like Say, for a key that moves the focus: the control that takes it must also lie
     // wholly on the screen, as the accessibility bus reports it.
     bool SayOnScreen(const QString &keys, const QString &pattern);
+    // Flat review upwards from the bottom line (NumLock off: KP_Up reads the current line,
+    // KP_Home the one above), at most `lines` lines, until every row has been read; returns the
+    // rows still unread.
+    QStringList ReviewUpwards(const QStringList &rows, int lines);
 
     QTemporaryDir dir_;
     QProcessEnvironment env_;
@@ -149,6 +154,31 @@ bool TestE2EOrca::SayOnScreen(const QString &keys, const QString &pattern)
                  extents.height());
     }
     return onScreen;
+}
+
+QStringList TestE2EOrca::ReviewUpwards(const QStringList &rows, int lines)
+{
+    const int from = Spoken().size();
+    const auto unread = [&] {
+        const QStringList said = Spoken().mid(from);
+        QStringList left;
+        for (const QString &row : rows) {
+            const QRegularExpression re(QRegularExpression::escape(row));
+            if (std::none_of(said.begin(), said.end(),
+                             [&](const QString &s) { return re.match(s).hasMatch(); }))
+                left << row;
+        }
+        return left;
+    };
+    // One line a key, each key once Orca has read the line before: on a loaded machine a burst
+    // of keys outran Orca, and lines went unread.
+    for (int i = 0; i <= lines && !unread().isEmpty(); ++i) {
+        const int before = Spoken().size();
+        if (!Key(i == 0 ? QStringLiteral("KP_Up") : QStringLiteral("KP_Home")))
+            break;
+        WaitForSpeech(QRegularExpression(QStringLiteral(".")), before, 10000);
+    }
+    return unread();
 }
 
 void TestE2EOrca::initTestCase()
@@ -329,13 +359,12 @@ void TestE2EOrca::keyboardOnlyWalk()
     heard_ = Spoken().size();
 
     // Flat review at start reads the diagram's classes that lie on screen: it starts on the
-    // bottom line (the status line) and goes up a line at a time (NumLock off: KP_Up reads
-    // the current line, KP_Home the one above).
-    QVERIFY(Key(QStringLiteral("KP_Up")));
-    for (int i = 0; i < 20; ++i)
-        QVERIFY(Key(QStringLiteral("KP_Home")));
-    for (const char *name : {"TCharIterator class", "TIterator class", "Iterators"})
-        QVERIFY2(WaitForSpeech(QRegularExpression(QLatin1String(name)), heard_) >= 0, name);
+    // bottom line (the status line) and goes up a line at a time.
+    QStringList unread =
+        ReviewUpwards({QStringLiteral("TCharIterator class"), QStringLiteral("TIterator class"),
+                       QStringLiteral("Iterators")},
+                      25);
+    QVERIFY2(unread.isEmpty(), qPrintable(unread.join(QStringLiteral(", "))));
     heard_ = Spoken().size();
 
     // Tab through every control the keyboard reaches at zoom level 1 (the first); each is
@@ -367,15 +396,10 @@ void TestE2EOrca::keyboardOnlyWalk()
     QVERIFY(Key(QStringLiteral("x")));
     // Flat review at the top zoom level reads the class's member rows and its help text too,
     // though they were hidden when Orca first met them.
-    heard_ = Spoken().size();
-    QVERIFY(Key(QStringLiteral("KP_Up")));
-    for (int i = 0; i < 20; ++i)
-        QVERIFY(Key(QStringLiteral("KP_Home")));
-    for (const char *row : {"Cleanup;", "DoLaunchProgram;", "FScanner: TScanner;", "On Max Zoom"})
-        QVERIFY2(WaitForSpeech(QRegularExpression(QRegularExpression::escape(QLatin1String(row))),
-                               heard_, 10000)
-                     >= 0,
-                 row);
+    unread = ReviewUpwards({QStringLiteral("Cleanup;"), QStringLiteral("DoLaunchProgram;"),
+                            QStringLiteral("FScanner: TScanner;"), QStringLiteral("On Max Zoom")},
+                           25);
+    QVERIFY2(unread.isEmpty(), qPrintable(unread.join(QStringLiteral(", "))));
     heard_ = Spoken().size();
     QVERIFY(SayOnScreen(QStringLiteral("ctrl+Tab"), QStringLiteral("Interfaced class")));
 
