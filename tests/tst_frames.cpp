@@ -301,7 +301,7 @@ void TestFrames::copiedPansMatchFreshPaint()
     // frame matches, for a bound far past any update's delay; pixels the copy put in the wrong
     // place are never painted again, so a wrong copy still fails.
     QString differences;
-    QTest::qWaitFor(
+    const bool matched = QTest::qWaitFor(
         [&] {
             QCoreApplication::processEvents();
             // What the window shows: the whole buffer, in device pixels.
@@ -315,7 +315,7 @@ void TestFrames::copiedPansMatchFreshPaint()
             return differences.isEmpty();
         },
         2000);
-    QVERIFY2(differences.isEmpty(), qPrintable(differences));
+    QVERIFY2(matched, qPrintable(differences));
 }
 
 void TestFrames::moverFollowsWhatTheStoreDoes_data()
