@@ -41,13 +41,13 @@ void RecordTextEvent(QAccessibleEvent *event)
 
 // Offsets written as a reader's client reaches them: literal, or from the end of the text
 // ("n", "n-1", "n+1"), or far past it.
-int OffsetOf(const QString &spec, int n)
+int OffsetOf(const QString &written, int n)
 {
-    if (spec == QLatin1String("far"))
+    if (written == QLatin1String("far"))
         return INT_MAX;
-    if (spec.startsWith(QLatin1Char('n')))
-        return n + (spec.size() > 1 ? spec.mid(1).toInt() : 0);
-    return spec.toInt();
+    if (written.startsWith(QLatin1Char('n')))
+        return n + (written.size() > 1 ? written.mid(1).toInt() : 0);
+    return written.toInt();
 }
 
 // The window at zoom level 2 with the code editor open and the description box shown, the
@@ -253,8 +253,8 @@ void TestTextAccessibility::everyBoundaryAtTheEdges()
     QVERIFY(text);
     const QString whole = b.TextOf(box);
     const int n = int(whole.size());
-    for (const char *spec : {"-2", "-1", "0", "1", "n-1", "n", "n+1", "far"}) {
-        const int offset = OffsetOf(QString::fromLatin1(spec), n);
+    for (const char *written : {"-2", "-1", "0", "1", "n-1", "n", "n+1", "far"}) {
+        const int offset = OffsetOf(QString::fromLatin1(written), n);
         for (int boundary = QAccessible::CharBoundary; boundary <= QAccessible::NoBoundary;
              ++boundary) {
             for (const char *query : {"at", "before", "after"}) {
@@ -262,7 +262,7 @@ void TestTextAccessibility::everyBoundaryAtTheEdges()
                 const QString got =
                     Query(text, QString::fromLatin1(query), offset, boundary, &start, &end);
                 const QString where =
-                    QStringLiteral("%1 %2 offset %3").arg(query).arg(boundary).arg(spec);
+                    QStringLiteral("%1 %2 offset %3").arg(query).arg(boundary).arg(written);
                 QVERIFY2(0 <= start && start <= end && end <= n, qPrintable(where));
                 QVERIFY2(got == whole.mid(start, end - start), qPrintable(where));
                 if (offset < -1 || offset > n)
@@ -282,7 +282,7 @@ void TestTextAccessibility::extents_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("offset");
     QTest::addColumn<bool>("character");
-    for (const auto &[spec, character] :
+    for (const auto &[written, character] :
          std::initializer_list<std::pair<const char *, bool>>{{"-1", false},
                                                               {"0", true},
                                                               {"n-1", true},
@@ -290,8 +290,8 @@ void TestTextAccessibility::extents_data()
                                                               {"n+1", false},
                                                               {"far", false}}) {
         for (const char *box : {"editor", "memo"})
-            QTest::addRow("%s: %s", box, spec)
-                << QString::fromLatin1(box) << QString::fromLatin1(spec) << character;
+            QTest::addRow("%s: %s", box, written)
+                << QString::fromLatin1(box) << QString::fromLatin1(written) << character;
     }
 }
 
