@@ -13,6 +13,7 @@
 #   BENCH_DEBIAN13=1        the same rows on Debian 13's Qt 6.8 too, beside this machine's: the
 #                           bench is built and run in the Debian 13 root (scripts/debian13.sh
 #                           bench; as root) after the rows here
+#   BENCH_DEBIAN13_SRC=DIR  the tree whose bench is built and run in the Debian 13 root (this one)
 #   BENCH_BIN=DIR           the bench programs' directory (build/default/bench)
 # valgrind is optional: without it the instruction counts show as n/a.
 set -euo pipefail
@@ -196,7 +197,8 @@ if [ -n "${BENCH_HELD:-}" ]; then
   : >"$out/held-d13.raw"
   if [ -n "${BENCH_DEBIAN13:-}" ]; then
     echo "bench: the same in the Debian 13 root (scripts/debian13.sh bench)" >&2
-    bash scripts/debian13.sh bench >"$out/held-d13.raw" 2>"$out/debian13-bench.log" ||
+    BENCH_DEBIAN13_KEEP=${BENCH_KEEP:+$(cd "$out" && pwd)/debian13} \
+      bash scripts/debian13.sh bench >"$out/held-d13.raw" 2>"$out/debian13-bench.log" ||
       { echo "bench: the Debian 13 run failed; its log:" >&2; tail -20 "$out/debian13-bench.log" >&2; }
   fi
   bash bench/heldtable.sh "$out/held-here.raw" "$out/held-d13.raw" "$load"

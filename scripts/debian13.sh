@@ -14,10 +14,22 @@
 #                                               on Qt 6.8 (BENCH_HELD=1 BENCH_RAW=1 bench/run.sh),
 #                                               on stdout; bench/run.sh calls it for
 #                                               BENCH_DEBIAN13=1
+#        sudo bash scripts/debian13.sh bench-build  only the bench's build (and its packages), so
+#                                               that a later `bench` on cores kept quiet for it
+#                                               compiles nothing there
+# For bench and bench-build:
+#   BENCH_DEBIAN13_SRC=DIR  build and run the bench programs of another tree (an older commit's
+#                           worktree, to compare), bound read-only at /bench-src; each tree keeps
+#                           a build directory of its own in the root. The bench script and its
+#                           table stay this tree's.
+#   BENCH_DEBIAN13_KEEP=DIR keep the raw figures of the run inside (bench/run.sh's BENCH_KEEP) in
+#                           DIR, outside the root
 set -euo pipefail
 mode="${1:-lane}"
-case "$mode" in lane | bench) ;; *) echo "usage: debian13.sh [bench]" >&2; exit 2 ;; esac
+case "$mode" in lane | bench | bench-build) ;; *) echo "usage: debian13.sh [bench | bench-build]" >&2; exit 2 ;; esac
 src="$(cd "$(dirname "$0")/.." && pwd)"
+bench_src="$(cd "${BENCH_DEBIAN13_SRC:-$src}" && pwd)"
+bench_keep="${BENCH_DEBIAN13_KEEP:-}"
 roots="${QUILLMERE_ROOTS:-/var/cache/quillmere-roots}"
 suite=trixie
 root="$roots/$suite"
@@ -97,23 +109,35 @@ mount_in dev/pts --bind /dev/pts
 mount_in dev/shm -t tmpfs -o mode=1777 shm
 mount_in src --bind "$src"
 mount -o remount,bind,ro "$root/src"
+if [ "$mode" != lane ]; then
+  mount_in bench-src --bind "$bench_src"
+  mount -o remount,bind,ro "$root/bench-src"
+  if [ -n "$bench_keep" ]; then
+    mkdir -p "$bench_keep"
+    mount_in bench-keep --bind "$bench_keep"
+  fi
+fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 # Inside: the lane's packages, the build (no compiler warning allowed), and the tests. The
 # X11 tests start their own Xvfb in the root; the sway test its own headless sway.
-if [ "$mode" = bench ]; then
-  # The bench in a build of its own (with the benchmarks), its figures alone on stdout.
+if [ "$mode" != lane ]; then
+  # The bench in a build of its own (with the benchmarks), one build directory per tree (its
+  # path's hash: CMake sees the same /bench-src for every tree), its figures alone on stdout.
+  build_dir="/build-bench-$(printf %s "$bench_src" | sha1sum | cut -c1-10)"
   chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    TERM=dumb bash -euo pipefail -c '
+    TERM=dumb BUILD="$build_dir" MODE="$mode" KEEP="${bench_keep:+/bench-keep}" bash -euo pipefail -c '
       {
         dpkg --configure -a
         bash /src/scripts/deps.sh debian13-bench
         export CCACHE_DIR=/var/cache/ccache
-        cmake -S /src -B /build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        cmake -S /bench-src -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
           -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DBUILD_TESTING=OFF >/dev/null
-        nice cmake --build /build-bench -j2 --target quillmere-bench
+        nice cmake --build "$BUILD" -j2 --target quillmere-bench
       } >&2
-      BENCH_HELD=1 BENCH_RAW=1 BENCH_NO_BUILD=1 BENCH_BIN=/build-bench/bench bash /src/bench/run.sh
+      [ "$MODE" = bench ] || exit 0
+      if [ -n "$KEEP" ]; then export BENCH_KEEP=$KEEP; fi
+      BENCH_HELD=1 BENCH_RAW=1 BENCH_NO_BUILD=1 BENCH_BIN="$BUILD/bench" bash /src/bench/run.sh
     '
   exit 0
 fi

@@ -17,5 +17,5 @@ start_xvfb() {
   fi
   DISPLAY=":$(head -n1 "$dir/display")"
   export DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$dir/runtime"
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 }
