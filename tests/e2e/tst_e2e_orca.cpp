@@ -399,8 +399,13 @@ void TestE2EOrca::keyboardOnlyWalk()
     QVERIFY(SayOnScreen(QStringLiteral("shift+Tab"), QStringLiteral("TIterator class")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom in")));
-    QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 2 of 3")));
-    QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 3 of 3")));
+    // Each zoom says what appeared: the class has no name on screen, so its members, and at
+    // the top level the platform sign and what "Reset;" does.
+    QVERIFY(Say(QStringLiteral("space"),
+                QStringLiteral("Zoom level 2 of 3\\. Class with 6 members: TScanner;, TOptions;")));
+    QVERIFY(Say(QStringLiteral("space"),
+                QStringLiteral("Zoom level 3 of 3\\. Class with 8 members: FScanner: TScanner;.*"
+                               "Win32 platform sign\\. Reset; opens the code editor")));
 
     // The badge, "Reset;", a letter typed, Ctrl+Tab out.
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom out")));
