@@ -160,6 +160,18 @@ void Reader::Text(AtspiAccessible *a)
                          ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)
                          : nullptr;
     if (box) {
+        // The ranges inside a rectangle: the object's own, and one reaching far past it.
+        for (int grow : {0, 1 << 20}) {
+            GArray *ranges = Call("GetBoundedRanges", [&](GError **e) {
+                return atspi_text_get_bounded_ranges(
+                    text, box->x - grow, box->y - grow, box->width + 2 * grow,
+                    box->height + 2 * grow, ATSPI_COORD_TYPE_SCREEN, ATSPI_TEXT_CLIP_NONE,
+                    ATSPI_TEXT_CLIP_BOTH, e);
+            });
+            // The program answers no ranges, so there are no contents to free.
+            if (ranges)
+                g_array_free(ranges, TRUE);
+        }
         for (int y = box->y - 20; y <= box->y + box->height + 20; y += std::max(4, box->height / 6))
             for (int x = box->x - 20; x <= box->x + box->width + 20;
                  x += std::max(4, box->width / 6))

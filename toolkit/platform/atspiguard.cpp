@@ -21,11 +21,39 @@ QRect RangeExtents(QAccessibleTextInterface *text, int start, int end)
 
 #ifdef QUILLMERE_HAVE_DBUS
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QPointer>
 #include <QTimer>
+
+// A range of text as AT-SPI's GetBoundedRanges answers it: (start, end, text, value).
+struct AtspiBoundedRange {
+    int start = 0;
+    int end = 0;
+    QString content;
+    // Never null: a null variant cannot be written, not even to learn the signature.
+    QDBusVariant value{QVariant(QString())};
+};
+Q_DECLARE_METATYPE(AtspiBoundedRange)
+
+QDBusArgument &operator<<(QDBusArgument &a, const AtspiBoundedRange &r)
+{
+    a.beginStructure();
+    a << r.start << r.end << r.content << r.value;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument &operator>>(const QDBusArgument &a, AtspiBoundedRange &r)
+{
+    a.beginStructure();
+    a >> r.start >> r.end >> r.content >> r.value;
+    a.endStructure();
+    return a;
+}
 
 namespace {
 // Where Qt's bridge speaks: its own connection to the accessibility bus, and the path under
@@ -75,9 +103,21 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        if (message.type() == QDBusMessage::MethodCallMessage
-            && message.interface() == QLatin1String("org.a11y.atspi.Text")
-            && message.member() == QLatin1String("GetRangeExtents")
+        const bool text = message.type() == QDBusMessage::MethodCallMessage
+                          && message.interface() == QLatin1String("org.a11y.atspi.Text");
+        // Qt 6.4 cannot write its answer (its list type is not registered) and sends none: the
+        // reader waited for its timeout. The bridge has no ranges to give, so none are given.
+        if (text && message.member() == QLatin1String("GetBoundedRanges")
+            && message.signature() == QLatin1String("iiiiuuu")) {
+            // The element before the list, whose writer looks the element up.
+            static const bool registered =
+                qDBusRegisterMetaType<AtspiBoundedRange>().isValid()
+                && qDBusRegisterMetaType<QList<AtspiBoundedRange>>().isValid();
+            Q_UNUSED(registered);
+            return connection.send(
+                message.createReply(QVariant::fromValue(QList<AtspiBoundedRange>())));
+        }
+        if (text && message.member() == QLatin1String("GetRangeExtents")
             && message.signature() == QLatin1String("iiu"))
             if (QAccessibleInterface *object = FromPath(message.path()))
                 if (object->isValid() && object->textInterface()) {

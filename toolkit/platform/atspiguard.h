@@ -4,8 +4,8 @@
 // interface for every offset from the range's start to its end, so GetRangeExtents(0,
 // 2147483647) kept the program busy for most of a minute. Any process of the user's session
 // can send it. Once the bridge has put its object on the accessibility bus, the guard takes its
-// place: it answers those queries itself, clamped to the text, and hands every other message
-// to the bridge unchanged. Where there is no bridge (no D-Bus, another platform, nobody
+// place: it answers those queries itself, clamped to the text, and Text.GetBoundedRanges,
+// which Qt 6.4 never answered; it hands every other message to the bridge unchanged. Where there is no bridge (no D-Bus, another platform, nobody
 // listening), nothing changes.
 
 #include <QRect>
