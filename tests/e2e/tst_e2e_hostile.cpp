@@ -163,10 +163,10 @@ void Reader::Text(AtspiAccessible *a)
         // The ranges inside a rectangle: the object's own, and one reaching far past it.
         for (int grow : {0, 1 << 20}) {
             GArray *ranges = Call("GetBoundedRanges", [&](GError **e) {
-                return atspi_text_get_bounded_ranges(
-                    text, box->x - grow, box->y - grow, box->width + 2 * grow,
-                    box->height + 2 * grow, ATSPI_COORD_TYPE_SCREEN, ATSPI_TEXT_CLIP_NONE,
-                    ATSPI_TEXT_CLIP_BOTH, e);
+                return atspi_text_get_bounded_ranges(text, box->x - grow, box->y - grow,
+                                                     box->width + 2 * grow, box->height + 2 * grow,
+                                                     ATSPI_COORD_TYPE_SCREEN, ATSPI_TEXT_CLIP_NONE,
+                                                     ATSPI_TEXT_CLIP_BOTH, e);
             });
             // The program answers no ranges, so there are no contents to free.
             if (ranges)
