@@ -271,7 +271,7 @@ void TestE2EOpenbox::windowSwitchKeepsTheView()
 // must draw no ring around it; once the arrow keys have panned it out of view, the focus given
 // back must not pull it into view (before, the view jumped back by about 200 px). Judged on
 // the whole viewport, the minimap included: at most 50 pixels may differ by more than 8 in a
-// channel, where a ring changes a few hundred and a moved view tens of thousands.
+// channel, where the ring around the button changes about 1,900 and a moved view tens of thousands.
 void TestE2EOpenbox::altTabAndClickBackKeepTheView()
 {
     E2E_REQUIRE_TOOL(e2e::MissingTool({"xmessage"}).isEmpty(),
