@@ -4,6 +4,10 @@
 
 #include "editor.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 void TForm1::FillClassPictures() { ClassPictures = {imgClassSmall, imgClassMed, imgClassLarge}; }
 
 void TForm1::SetLevelControls(int Level, const QList<TLabel *> &Labels)
@@ -49,19 +53,40 @@ void TForm1::UpdateCodeWindow()
 }
 
 namespace {
-// The level, and what it brought into sight: how many of the class's members its labels show
-// (keywords and the section heading are not members).
+// The level, and what it brought into sight, as a sighted user sees it at a glance: the class has
+// no name on screen, so its members are said, counted and the first three read as the rows show
+// them from the top (keywords and the section heading are not members); at the top level also
+// the platform sign and what a press on "Reset;" does.
 QString LevelSaid(int level)
 {
     QString said = QStringLiteral("Zoom level %1 of 3").arg(level + 1);
     const QList<TLabel *> notMembers = {Form1->lblProc,  Form1->lblProc1, Form1->lblProc2,
                                         Form1->lblProc3, Form1->lblFunc,  Form1->lblFunc1,
                                         Form1->lblExpose};
-    int members = 0;
+    std::vector<TLabel *> members;
     for (TLabel *label : LevelControls[size_t(level)])
-        members += label->Visible() && !notMembers.contains(label) ? 1 : 0;
-    if (members > 0)
-        said += QStringLiteral(". Zoomed class: %1 members").arg(members);
+        if (label->Visible() && !notMembers.contains(label))
+            members.push_back(label);
+    std::sort(members.begin(), members.end(), [](const TLabel *a, const TLabel *b) {
+        return std::make_pair(a->Top(), a->Left()) < std::make_pair(b->Top(), b->Left());
+    });
+    if (!members.empty()) {
+        constexpr size_t kRead = 3;
+        QStringList first;
+        for (size_t i = 0; i < std::min(kRead, members.size()); ++i)
+            first << members[i]->Caption().trimmed();
+        said += QStringLiteral(". Class with %1 members: %2")
+                    .arg(members.size())
+                    .arg(first.join(QStringLiteral(", ")));
+        if (members.size() > kRead)
+            said += QStringLiteral(" and %1 more").arg(members.size() - kRead);
+    }
+    if (level == 2) {
+        TImage *sign = ShowMacVariant ? Form1->imgMac : Form1->imgWin32;
+        said += QStringLiteral(". %1. Reset; %2 the code editor")
+                    .arg(sign->accessibleName(),
+                         CodeWindowWanted ? QStringLiteral("closes") : QStringLiteral("opens"));
+    }
     return said;
 }
 } // namespace

@@ -461,11 +461,19 @@ void TestAccessibility::announcements_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("said");
-    // The level, and what it brought into sight.
+    // The level, and what it brought into sight: the members as the rows show them from the
+    // top, and at the top level the sign and what "Reset;" does, as they stand.
     QTest::newRow("zoom") << "zoom"
-                          << "Zoom level 2 of 3. Zoomed class: 6 members";
-    QTest::newRow("zoom to the top") << "zoom to the top"
-                                     << "Zoom level 3 of 3. Zoomed class: 8 members";
+                          << "Zoom level 2 of 3. Class with 6 members: TScanner;, TOptions;, "
+                             "DoShellExecute; [X] and 3 more";
+    QTest::newRow("zoom to the top")
+        << "zoom to the top"
+        << "Zoom level 3 of 3. Class with 8 members: FScanner: TScanner;, FOptions: TOptions;, "
+           "DoShellExecute; and 5 more. Win32 platform sign. Reset; opens the code editor";
+    QTest::newRow("zoom to the top, Mac, editor wanted")
+        << "zoom to the top, Mac, editor wanted"
+        << "Zoom level 3 of 3. Class with 8 members: FScanner: TScanner;, FOptions: TOptions;, "
+           "DoLaunchProgram; and 5 more. Mac platform sign. Reset; closes the code editor";
     QTest::newRow("zoom out") << "zoom out"
                               << "Zoom level 1 of 3";
     QTest::newRow("badge") << "badge"
@@ -488,8 +496,11 @@ void TestAccessibility::announcements()
     QFETCH(QString, said);
     FormFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.form));
-    if (!what.startsWith(QLatin1String("zoom")) || what == QLatin1String("zoom to the top")) {
-        ZoomLevel = what == QLatin1String("zoom to the top") ? 1 : 2;
+    const bool toTop = what.startsWith(QLatin1String("zoom to the top"));
+    if (what.endsWith(QLatin1String("editor wanted")))
+        ShowMacVariant = CodeWindowWanted = true;
+    if (!what.startsWith(QLatin1String("zoom")) || toTop) {
+        ZoomLevel = toTop ? 1 : 2;
         f.form->ApplyZoomLevel(ZoomLevel);
     }
     if (what == QLatin1String("zoom out")) {
@@ -498,7 +509,7 @@ void TestAccessibility::announcements()
     }
     g_all.clear();
     SetAccessibilitySink(&RecordAll);
-    if (what == QLatin1String("zoom") || what == QLatin1String("zoom to the top"))
+    if (what == QLatin1String("zoom") || toTop)
         f.form->Button1->click();
     else if (what == QLatin1String("zoom out"))
         f.form->Button2->click();

@@ -3,11 +3,13 @@
 // the code editor died (QScintilla) on a range past its end, and the description box printed
 // "QTextCursor::setPosition: Position ... out of range" for each such query.
 #include "accessibility.h"
+#include "atspiguard.h"
 #include "formfixture.h"
 
 #include <QAccessible>
 #include <QPlainTextEdit>
 #include <climits>
+#include <tuple>
 
 namespace {
 QStringList g_warnings;
@@ -106,6 +108,8 @@ private slots:
     void everyBoundaryAtTheEdges();
     void extents_data();
     void extents();
+    void rangeExtents_data();
+    void rangeExtents();
     void pointsOverAndAroundTheBox_data();
     void pointsOverAndAroundTheBox();
     void caretAndSelection_data();
@@ -323,6 +327,60 @@ void TestTextAccessibility::extents()
     for (int i = 0; i <= n; ++i)
         range |= text->characterRect(i);
     QVERIFY(!range.isEmpty());
+}
+
+void TestTextAccessibility::rangeExtents_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("answer");
+    for (const auto &[start, end, answer] :
+         std::initializer_list<std::tuple<const char *, const char *, const char *>>{
+             {"0", "n", "whole"},
+             {"0", "far", "whole"},
+             {"-1", "far", "whole"},
+             {"0", "-1", "whole"},
+             {"0", "1", "first"},
+             {"n-1", "far", "last"},
+             {"n", "far", "none"},
+             {"far", "far", "none"},
+             {"n+1", "n+5", "none"},
+             {"3", "1", "none"}}) {
+        for (const char *box : {"editor", "memo"})
+            QTest::addRow("%s: %s..%s", box, start, end)
+                << QString::fromLatin1(box) << QString::fromLatin1(start)
+                << QString::fromLatin1(end) << QString::fromLatin1(answer);
+    }
+}
+
+// The extents of a range as the AT-SPI guard answers them: the range clamped to the text, each
+// character inside it asked once. Before, Qt's bridge asked every offset up to the end given:
+// 0..INT_MAX did not answer within two minutes.
+void TestTextAccessibility::rangeExtents()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, answer);
+    Boxes b;
+    QAccessibleTextInterface *text = b.Text(box);
+    QVERIFY(text);
+    const int n = text->characterCount();
+    const QRect r = RangeExtents(text, OffsetOf(start, n), OffsetOf(end, n));
+    if (answer == QLatin1String("none")) {
+        QVERIFY2(r.isNull(), qPrintable(QVariant(r).toString()));
+        return;
+    }
+    const QRect first = text->characterRect(0), last = text->characterRect(n - 1);
+    QVERIFY(!first.isEmpty() && !last.isEmpty());
+    if (answer == QLatin1String("first"))
+        QCOMPARE(r, first);
+    else if (answer == QLatin1String("last"))
+        QCOMPARE(r, last);
+    else
+        QVERIFY2(r.contains(first) && r.contains(last) && r == RangeExtents(text, 0, n),
+                 qPrintable(QVariant(r).toString()));
 }
 
 void TestTextAccessibility::pointsOverAndAroundTheBox_data()

@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include "atspiguard.h"
 #include "controls.h"
 #include "textaccessibility.h"
 
@@ -491,6 +492,7 @@ void InstallAccessibility()
     if (!installed) {
         QAccessible::installFactory(&Factory);
         SetShowingReported(&ShowingReported);
+        InstallAtspiGuard();
         installed = true;
     }
 }

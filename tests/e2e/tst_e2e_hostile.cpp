@@ -18,6 +18,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "processes.h"
 #include "x11driver.h"
@@ -128,12 +129,9 @@ void Reader::Text(AtspiAccessible *a)
         g_free(Call("GetCharacterExtents", [&](GError **e) {
             return atspi_text_get_character_extents(text, o, ATSPI_COORD_TYPE_SCREEN, e);
         }));
-        // Qt's bridge asks each offset of a range in turn: ranges reach well past the end, not
-        // to the far offsets, whose loop alone would take the bridge seconds.
-        if (o <= count + 1000)
-            g_free(Call("GetRangeExtents", [&](GError **e) {
-                return atspi_text_get_range_extents(text, 0, o, ATSPI_COORD_TYPE_WINDOW, e);
-            }));
+        g_free(Call("GetRangeExtents", [&](GError **e) {
+            return atspi_text_get_range_extents(text, 0, o, ATSPI_COORD_TYPE_WINDOW, e);
+        }));
         Call("GetAttributeRun", [&](GError **e) {
             gint start = 0, end = 0;
             GHashTable *attrs = atspi_text_get_attribute_run(text, o, FALSE, &start, &end, e);
@@ -162,6 +160,18 @@ void Reader::Text(AtspiAccessible *a)
                          ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)
                          : nullptr;
     if (box) {
+        // The ranges inside a rectangle: the object's own, and one reaching far past it.
+        for (int grow : {0, 1 << 20}) {
+            GArray *ranges = Call("GetBoundedRanges", [&](GError **e) {
+                return atspi_text_get_bounded_ranges(text, box->x - grow, box->y - grow,
+                                                     box->width + 2 * grow, box->height + 2 * grow,
+                                                     ATSPI_COORD_TYPE_SCREEN, ATSPI_TEXT_CLIP_NONE,
+                                                     ATSPI_TEXT_CLIP_BOTH, e);
+            });
+            // The program answers no ranges, so there are no contents to free.
+            if (ranges)
+                g_array_free(ranges, TRUE);
+        }
         for (int y = box->y - 20; y <= box->y + box->height + 20; y += std::max(4, box->height / 6))
             for (int x = box->x - 20; x <= box->x + box->width + 20;
                  x += std::max(4, box->width / 6))
@@ -338,6 +348,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void everyQueryInEveryState();
+    void hugeRanges();
 
 private:
     void WalkNow(const char *state);
@@ -469,6 +480,92 @@ void TestE2EHostile::everyQueryInEveryState()
         QVERIFY(x_.Key(QStringLiteral("Down")));
     QTest::qWait(1000);
     WalkNow("panned");
+}
+
+// Qt's bridge answered a range's extents by asking every offset from its start to its end, before
+// the text interface could bound it: 0..INT_MAX kept the program busy for most of a minute.
+// Each range is answered within 2 s, the ranges reaching past the text as the text's own.
+void TestE2EHostile::hugeRanges()
+{
+    std::vector<Node> texts;
+    const std::function<void(const Node &, int)> collect = [&](const Node &n, int depth) {
+        if (AtspiText *text = atspi_accessible_get_text_iface(n.get())) {
+            texts.push_back(n);
+            g_object_unref(text);
+        }
+        const int count = atspi_accessible_get_child_count(n.get(), nullptr);
+        for (int i = 0; depth < 12 && i < count; ++i)
+            if (Node child = Hold(atspi_accessible_get_child_at_index(n.get(), i, nullptr)))
+                collect(child, depth + 1);
+    };
+    collect(frame_, 0);
+    QVERIFY2(texts.size() >= 2, "the description box and the code editor offer no text");
+    // Waited for far past the 2 s allowed, so that a slow answer is measured, not cut short.
+    atspi_set_timeout(120000, 120000);
+    struct Range {
+        int start, end;
+        bool whole; // answered as the whole text, else as nothing
+    };
+    const Range ranges[] = {{0, INT_MAX, true}, {INT_MAX - 1, INT_MAX, false}, {-1, INT_MAX, true}};
+    QStringList wrong;
+    bool shown = false;
+    for (const Node &n : texts) {
+        AtspiText *text = atspi_accessible_get_text_iface(n.get());
+        const int count = atspi_text_get_character_count(text, nullptr);
+        const QString name = Name(n);
+        for (AtspiCoordType coords : {ATSPI_COORD_TYPE_SCREEN, ATSPI_COORD_TYPE_WINDOW}) {
+            AtspiRect *all = atspi_text_get_range_extents(text, 0, count, coords, nullptr);
+            for (const Range &r : ranges) {
+                QElapsedTimer t;
+                t.start();
+                GError *error = nullptr;
+                AtspiRect *box = atspi_text_get_range_extents(text, r.start, r.end, coords, &error);
+                const qint64 ms = t.elapsed();
+                qInfo("%s, %d characters: extents of %d..%d answered in %lld ms: %d, %d, %d x %d",
+                      qPrintable(name), count, r.start, r.end, ms, box ? box->x : 0,
+                      box ? box->y : 0, box ? box->width : 0, box ? box->height : 0);
+                shown = shown || (box && box->width > 0 && box->height > 0);
+                const QString what = QStringLiteral("%1 (%2 characters), %3..%4")
+                                         .arg(name)
+                                         .arg(count)
+                                         .arg(r.start)
+                                         .arg(r.end);
+                if (ms > 2000 || error || !box || !all) {
+                    wrong << QStringLiteral("%1: %2 ms, %3")
+                                 .arg(what)
+                                 .arg(ms)
+                                 .arg(QString::fromUtf8(error ? error->message : "no answer"));
+                } else {
+                    const bool empty = box->width <= 0 && box->height <= 0;
+                    const bool whole = box->x == all->x && box->y == all->y
+                                       && box->width == all->width && box->height == all->height;
+                    if (r.whole ? !whole : !empty)
+                        wrong << QStringLiteral("%1: (%2, %3, %4 x %5), the whole text (%6, %7, "
+                                                "%8 x %9)")
+                                     .arg(what)
+                                     .arg(box->x)
+                                     .arg(box->y)
+                                     .arg(box->width)
+                                     .arg(box->height)
+                                     .arg(all->x)
+                                     .arg(all->y)
+                                     .arg(all->width)
+                                     .arg(all->height);
+                }
+                if (error)
+                    g_error_free(error);
+                g_free(box);
+            }
+            g_free(all);
+        }
+        Unref(text);
+    }
+    QVERIFY2(app_.state() == QProcess::Running, "the program died");
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    // The code editor is open: the whole of its text has extents, which the huge ranges match.
+    QVERIFY(shown);
+    const QByteArray printed = app_.readAll();
+    QVERIFY2(printed.isEmpty(), printed.constData());
 }
 
 QTEST_GUILESS_MAIN(TestE2EHostile)

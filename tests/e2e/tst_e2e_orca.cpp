@@ -367,6 +367,22 @@ void TestE2EOrca::keyboardOnlyWalk()
     QVERIFY2(unread.isEmpty(), qPrintable(unread.join(QStringLiteral(", "))));
     heard_ = Spoken().size();
 
+    // TCharIterator takes no focus: a reader reaches it by flat review. Down a line at a time
+    // (KP_Page_Up) to its row, whose first item it is; Orca+KP_Begin then presents the object
+    // under the review cursor: its name, its group and the class it derives from.
+    bool onRow = false;
+    for (int i = 0; i < 12 && !onRow; ++i)
+        onRow = Say(QStringLiteral("KP_Page_Up"), QStringLiteral("."))
+                && Spoken()
+                       .mid(heard_ - 1)
+                       .join(QLatin1Char(' '))
+                       .contains(QLatin1String("TCharIterator class"));
+    QVERIFY2(onRow, "flat review did not reach the row of TCharIterator");
+    QVERIFY(Say(QStringLiteral("KP_Begin"), QStringLiteral("^TCharIterator class")));
+    QVERIFY(Say(QStringLiteral("Insert+KP_Begin"),
+                QStringLiteral("TCharIterator, derives from TIterator, in Iterators")));
+    heard_ = Spoken().size();
+
     // Tab through every control the keyboard reaches at zoom level 1 (the first); each is
     // spoken and, once focused, lies on the screen. Tab passes the description box as it passes
     // the other controls.
@@ -383,8 +399,13 @@ void TestE2EOrca::keyboardOnlyWalk()
     QVERIFY(SayOnScreen(QStringLiteral("shift+Tab"), QStringLiteral("TIterator class")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("TIterator description")));
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom in")));
-    QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 2 of 3")));
-    QVERIFY(Say(QStringLiteral("space"), QStringLiteral("Zoom level 3 of 3")));
+    // Each zoom says what appeared: the class has no name on screen, so its members, and at
+    // the top level the platform sign and what "Reset;" does.
+    QVERIFY(Say(QStringLiteral("space"),
+                QStringLiteral("Zoom level 2 of 3\\. Class with 6 members: TScanner;, TOptions;")));
+    QVERIFY(Say(QStringLiteral("space"),
+                QStringLiteral("Zoom level 3 of 3\\. Class with 8 members: FScanner: TScanner;.*"
+                               "Win32 platform sign\\. Reset; opens the code editor")));
 
     // The badge, "Reset;", a letter typed, Ctrl+Tab out.
     QVERIFY(SayOnScreen(QStringLiteral("Tab"), QStringLiteral("simulate zoom out")));

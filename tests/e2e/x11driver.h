@@ -55,14 +55,17 @@ public:
         return true;
     }
 
-    // openbox with its packaged configuration; it is managing once it has named itself on the
-    // root window.
-    bool StartWindowManager()
+    // openbox, with its packaged configuration or the one given; it is managing once it has
+    // named itself on the root window.
+    bool StartWindowManager(const QString &configFile = {})
     {
         DieWithParent(wm_);
         wm_.setProcessEnvironment(env_);
         wm_.setStandardErrorFile(QProcess::nullDevice());
-        wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QStringList args{QStringLiteral("--sm-disable")};
+        if (!configFile.isEmpty())
+            args << QStringLiteral("--config-file") << configFile;
+        wm_.start(QStringLiteral("openbox"), args);
         if (!wm_.waitForStarted(5000))
             return false;
         QElapsedTimer t;
