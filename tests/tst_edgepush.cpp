@@ -1,8 +1,10 @@
 // The pressure edge's push accounting: a push holds until its motion beyond the edge adds up
 // to the threshold, starts anew after the pointer leaves the edge, and holds nothing while the
 // window cannot hold (hidden, minimised, inactive) or when the pointer arrives by a warp.
+// The edges that hold are those another monitor touches from outside, over the span they share.
 #include "edgepush.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <limits>
@@ -12,6 +14,8 @@ class TestEdgePush : public QObject {
 private slots:
     void push_data();
     void push();
+    void bordering_data();
+    void bordering();
 };
 
 // A script of what the platform reports, one step a word: "b7:8" a motion of push 7 blocked
@@ -67,6 +71,61 @@ void TestEdgePush::push()
                                 .arg(word, released ? QStringLiteral("let through")
                                                     : QStringLiteral("held"))));
     }
+}
+
+// The window 1280x800 at the origin; each neighbour "x,y wxh"; the edges found as "R0-799"
+// (side, then the span it shares).
+void TestEdgePush::bordering_data()
+{
+    QTest::addColumn<QString>("others");
+    QTest::addColumn<QString>("edges");
+    QTest::newRow("alone") << ""
+                           << "";
+    QTest::newRow("right") << "1280,0 1280x800"
+                           << "R0-799";
+    QTest::newRow("left") << "-1920,0 1920x1080"
+                          << "L0-799";
+    QTest::newRow("below") << "0,800 1280x800"
+                           << "B0-1279";
+    QTest::newRow("above, narrower") << "200,-600 800x600"
+                                     << "T200-999";
+    QTest::newRow("right, shifted down: the shared rows only") << "1280,400 1280x800"
+                                                               << "R400-799";
+    QTest::newRow("right and below") << "1280,0 1280x800;0,800 1280x800"
+                                     << "R0-799 B0-1279";
+    QTest::newRow("a corner only") << "1280,800 1280x800"
+                                   << "";
+    QTest::newRow("a gap of one pixel") << "1281,0 1280x800"
+                                        << "";
+    QTest::newRow("overlapping (mirrored)") << "0,0 1280x800"
+                                            << "";
+    QTest::newRow("overlapping by a column") << "1279,0 1280x800"
+                                             << "";
+    QTest::newRow("beside but entirely above") << "1280,-800 1280x800"
+                                               << "";
+    QTest::newRow("an empty monitor") << "1280,0 0x0"
+                                      << "";
+}
+
+void TestEdgePush::bordering()
+{
+    QFETCH(QString, others);
+    QFETCH(QString, edges);
+    std::vector<QRect> rects;
+    static const QRegularExpression form(QStringLiteral("^(-?\\d+),(-?\\d+) (\\d+)x(\\d+)$"));
+    for (const QString &o : others.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = form.match(o);
+        QVERIFY2(m.hasMatch(), qPrintable(o));
+        rects.emplace_back(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                           m.captured(4).toInt());
+    }
+    const QRect window(0, 0, 1280, 800);
+    const TBorderingEdges found = BorderingEdges(window, rects);
+    QCOMPARE(found.window, window);
+    QStringList words;
+    for (const TBorderingEdge &e : found.edges)
+        words << QStringLiteral("%1%2-%3").arg(QLatin1Char("LRTB"[e.side])).arg(e.from).arg(e.to);
+    QCOMPARE(words.join(QLatin1Char(' ')), edges);
 }
 
 QTEST_GUILESS_MAIN(TestEdgePush)

@@ -1,5 +1,9 @@
 #include "edgepush.h"
 
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+
 void TEdgePush::Reset()
 {
     inPush_ = false;
@@ -35,3 +39,43 @@ bool TEdgePush::Blocked(std::uint32_t push, double beyond, bool warp)
 }
 
 void TEdgePush::Left() { Reset(); }
+
+TBorderingEdges BorderingEdges(const QRect &window, const std::vector<QRect> &others)
+{
+    TBorderingEdges out{window, {}};
+    const QRect &r = window;
+    for (const QRect &o : others) {
+        if (r.isEmpty() || o.isEmpty())
+            continue;
+        const int top = std::max(r.top(), o.top());
+        const int bottom = std::min(r.bottom(), o.bottom());
+        const int left = std::max(r.left(), o.left());
+        const int right = std::min(r.right(), o.right());
+        if (top <= bottom && o.left() == r.right() + 1)
+            out.edges.push_back({TBorderingEdge::Right, top, bottom});
+        if (top <= bottom && o.right() + 1 == r.left())
+            out.edges.push_back({TBorderingEdge::Left, top, bottom});
+        if (left <= right && o.top() == r.bottom() + 1)
+            out.edges.push_back({TBorderingEdge::Bottom, left, right});
+        if (left <= right && o.bottom() + 1 == r.top())
+            out.edges.push_back({TBorderingEdge::Top, left, right});
+    }
+    return out;
+}
+
+TBorderingEdges BorderingEdges(const QWindow *window)
+{
+    const QScreen *own = window ? window->screen() : nullptr;
+    if (!own)
+        return {};
+    const double ratio = window->devicePixelRatio();
+    const QPoint origin = own->geometry().topLeft();
+    const QRect logical = window->geometry();
+    const QRect r(origin + (logical.topLeft() - origin) * ratio, logical.size() * ratio);
+    std::vector<QRect> others;
+    for (const QScreen *other : own->virtualSiblings())
+        if (other != own)
+            others.emplace_back(other->geometry().topLeft(),
+                                other->geometry().size() * other->devicePixelRatio());
+    return BorderingEdges(r, others);
+}

@@ -5,7 +5,11 @@
 // the platform layer holds the pointer, reports each blocked motion and lets it through when
 // told.
 
+#include <QRect>
 #include <cstdint>
+#include <vector>
+
+class QWindow;
 
 class TEdgePush {
 public:
@@ -43,3 +47,28 @@ private:
     std::uint32_t push_ = 0;
     double pushed_ = 0;
 };
+
+// A side of the window that lies against another monitor, in device pixels of the virtual
+// desktop: where the pointer is to be held.
+struct TBorderingEdge {
+    enum Side { Left, Right, Top, Bottom };
+    Side side;
+    // The span along the edge that the other monitor shares, inclusive: rows for Left and
+    // Right, columns for Top and Bottom.
+    int from;
+    int to;
+};
+
+// The window and its edges against other monitors, in device pixels.
+struct TBorderingEdges {
+    QRect window;
+    std::vector<TBorderingEdge> edges;
+};
+
+// The edges of `window` that other monitors (`others`) touch from outside. A monitor that
+// overlaps the window, or only meets it at a corner, borders nothing.
+TBorderingEdges BorderingEdges(const QRect &window, const std::vector<QRect> &others);
+// The same for a shown window among its screen's virtual siblings. Qt's logical coordinates
+// start each screen at its device origin, so a screen's device rect is its origin and its
+// size times its pixel ratio; nothing without a screen.
+TBorderingEdges BorderingEdges(const QWindow *window);
