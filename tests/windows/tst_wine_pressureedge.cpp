@@ -169,20 +169,35 @@ void TestWinePressureEdge::heldEdgePans()
     // 79 pixels to the last column, 81 beyond it: less than a decisive push.
     QVERIFY(Push(20, kStep));
     const QPoint held = Pointer();
+    // Shots through the 2 s from the push's start, each near enough to the one before for
+    // its pan to be found in whole steps: their sum is how far the view panned.
     const QImage early = Shot();
     const qint64 earlyMs = t.elapsed();
-    QTest::qWait(int(qMax<qint64>(0, 2000 - t.elapsed())));
-    const QPoint still = Pointer();
-    const QImage late = Shot();
     const std::optional<int> earlySteps = StepsBetween(before, early);
+    int steps = earlySteps.value_or(0);
+    bool counted = earlySteps.has_value() || Differences(before, early, kViewport) == 0;
+    QImage previous = early;
+    while (t.elapsed() < 2000) {
+        const QImage shot = Shot();
+        if (Differences(previous, shot, kViewport) > 0) {
+            const std::optional<int> more = StepsBetween(previous, shot);
+            steps += more.value_or(0);
+            counted = counted && more.has_value();
+        }
+        previous = shot;
+    }
+    const QPoint still = Pointer();
     qInfo("pointer after the push at (%d, %d), after 2 s at (%d, %d); pan steps: %s within "
-          "%lld ms",
+          "%lld ms, %d%s within 2 s",
           held.x(), held.y(), still.x(), still.y(),
-          earlySteps ? qPrintable(QString::number(*earlySteps)) : "none in whole steps", earlyMs);
+          earlySteps                                   ? qPrintable(QString::number(*earlySteps))
+          : Differences(before, early, kViewport) == 0 ? "0"
+                                                       : "none in whole steps",
+          earlyMs, steps, counted ? "" : " or more (a shot between did not show whole steps)");
     QCOMPARE(held, kLastColumn);
     QCOMPARE(still, kLastColumn);
     QVERIFY2(earlySteps && *earlySteps > 0, "the held edge did not pan");
-    QVERIFY(Differences(before, late, kViewport) > 10000);
+    QVERIFY(Differences(before, previous, kViewport) > 10000);
 }
 
 void TestWinePressureEdge::decisivePushCrosses()
