@@ -39,6 +39,7 @@ private slots:
     void heldEdgePans();
     void decisivePushCrosses();
     void backOnTheWindowHoldsAgain();
+    void inactiveWindowHoldsNothing();
     void escLeavesNoClip();
 
 private:
@@ -225,9 +226,45 @@ void TestWinePressureEdge::backOnTheWindowHoldsAgain()
     QCOMPARE(Pointer(), kLastColumn);
 }
 
+void TestWinePressureEdge::inactiveWindowHoldsNothing()
+{
+    QVERIFY(app_);
+    // Another program's window takes the activation.
+    QProcess other;
+    DieWithParent(other);
+    other.setProcessEnvironment(env_);
+    other.start(QStringLiteral("wine"), {QStringLiteral("notepad")});
+    QVERIFY(other.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (
+        !Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--class"), QStringLiteral("notepad")})
+        && t.elapsed() < 60000)
+        QTest::qWait(200);
+    QTest::qWait(500);
+    QVERIFY(MoveTo(kApproach));
+    QTest::qWait(200);
+    QVERIFY(Push(20, kStep));
+    const QPoint passed = Pointer();
+    Stop(other);
+    QVERIFY2(passed.x() >= 1280,
+             qPrintable(QStringLiteral("the inactive window held the pointer at %1, %2")
+                            .arg(passed.x())
+                            .arg(passed.y())));
+    // A click on the status strip activates the program again.
+    QVERIFY(MoveTo({100, 793}));
+    QVERIFY(Run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}));
+    QTest::qWait(500);
+}
+
 void TestWinePressureEdge::escLeavesNoClip()
 {
     QVERIFY(app_);
+    // Held first: the clip is there when Esc comes.
+    QVERIFY(MoveTo(kApproach));
+    QTest::qWait(200);
+    QVERIFY(Push(18, kStep));
     QCOMPARE(Pointer(), kLastColumn);
     QVERIFY(Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
     QVERIFY2(app_->waitForFinished(60000), "Esc did not end the program");
