@@ -79,3 +79,64 @@ TBorderingEdges BorderingEdges(const QWindow *window)
                                 other->geometry().size() * other->devicePixelRatio());
     return BorderingEdges(r, others);
 }
+
+void TEdgeHold::SetEdges(const TBorderingEdges &edges, bool canHold)
+{
+    canHold_ = canHold;
+    push_.SetCanHold(canHold);
+    edges_ = canHold ? edges : TBorderingEdges{};
+    if (!canHold) {
+        released_ = false;
+        onEdge_ = false;
+    }
+}
+
+namespace {
+// Whether p lies on the edge's line of the window, within the span another monitor shares.
+bool OnEdge(const TBorderingEdge &e, const QRect &w, QPoint p)
+{
+    switch (e.side) {
+    case TBorderingEdge::Left: return p.x() == w.left() && p.y() >= e.from && p.y() <= e.to;
+    case TBorderingEdge::Right: return p.x() == w.right() && p.y() >= e.from && p.y() <= e.to;
+    case TBorderingEdge::Top: return p.y() == w.top() && p.x() >= e.from && p.x() <= e.to;
+    case TBorderingEdge::Bottom: return p.y() == w.bottom() && p.x() >= e.from && p.x() <= e.to;
+    }
+    return false;
+}
+
+double Beyond(const TBorderingEdge &e, double dx, double dy)
+{
+    switch (e.side) {
+    case TBorderingEdge::Left: return -dx;
+    case TBorderingEdge::Right: return dx;
+    case TBorderingEdge::Top: return -dy;
+    case TBorderingEdge::Bottom: return dy;
+    }
+    return 0;
+}
+} // namespace
+
+void TEdgeHold::Moved(QPoint p, double dx, double dy, bool placed)
+{
+    if (!canHold_)
+        return;
+    bool onEdge = false;
+    for (const TBorderingEdge &e : edges_.edges) {
+        if (!OnEdge(e, edges_.window, p))
+            continue;
+        onEdge = true;
+        // A placement is neither held nor counted: it stays where it was put.
+        if (!placed && !released_ && push_.Blocked(pushId_, Beyond(e, dx, dy)))
+            released_ = true;
+    }
+    if (!onEdge) {
+        if (onEdge_) {
+            push_.Left();
+            ++pushId_;
+        }
+        // Back on the window and off the edge: the next push is held again.
+        if (released_ && edges_.window.contains(p))
+            released_ = false;
+    }
+    onEdge_ = onEdge;
+}

@@ -45,30 +45,6 @@ bool Same(const RECT &a, const RECT &b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Whether the cursor lies on the edge's line of the window, and how far a motion of (dx, dy)
-// goes beyond it.
-bool OnEdge(const TBorderingEdge &e, const QRect &w, POINT p)
-{
-    switch (e.side) {
-    case TBorderingEdge::Left: return p.x == w.left() && p.y >= e.from && p.y <= e.to;
-    case TBorderingEdge::Right: return p.x == w.right() && p.y >= e.from && p.y <= e.to;
-    case TBorderingEdge::Top: return p.y == w.top() && p.x >= e.from && p.x <= e.to;
-    case TBorderingEdge::Bottom: return p.y == w.bottom() && p.x >= e.from && p.x <= e.to;
-    }
-    return false;
-}
-
-double Beyond(const TBorderingEdge &e, double dx, double dy)
-{
-    switch (e.side) {
-    case TBorderingEdge::Left: return -dx;
-    case TBorderingEdge::Right: return dx;
-    case TBorderingEdge::Top: return -dy;
-    case TBorderingEdge::Bottom: return dy;
-    }
-    return 0;
-}
-
 class TWindowsPressureEdge : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit TWindowsPressureEdge(QWindow *window) : QObject(window), window_(window)
@@ -146,8 +122,7 @@ private:
     void Stop()
     {
         stopped_ = true;
-        push_.SetCanHold(false);
-        edges_ = {};
+        hold_.SetEdges({}, false);
         Unclip();
         if (registered_) {
             // Removing names no window.
@@ -174,18 +149,10 @@ private:
                              && window_->visibility() != QWindow::Hidden
                              && !(window_->windowStates() & Qt::WindowMinimized)
                              && IsWindowVisible(hwnd) && !IsIconic(hwnd);
-        push_.SetCanHold(canHold);
-        if (!canHold) {
-            edges_ = {};
-            released_ = false;
-            Unclip();
-            return;
-        }
-        if (!registered_ || target_ != Hwnd())
+        if (canHold && (!registered_ || target_ != hwnd))
             Register();
-        edges_ = BorderingEdges(window_);
-        if (!registered_)
-            edges_.edges.clear();
+        // Without raw input no push could ever cross: nothing holds then.
+        hold_.SetEdges(BorderingEdges(window_), canHold && registered_);
         Apply();
     }
 
@@ -195,11 +162,11 @@ private:
     void Apply()
     {
         POINT p;
-        if (!push_.CanHold() || edges_.edges.empty() || released_ || !GetCursorPos(&p)) {
+        if (!hold_.Holding() || !GetCursorPos(&p)) {
             Unclip();
             return;
         }
-        const RECT clip = ClipFor(edges_);
+        const RECT clip = ClipFor(hold_.Edges());
         RECT current;
         if (clipped_ && GetClipCursor(&current) && Same(current, clip))
             return;
@@ -227,39 +194,17 @@ private:
             return;
         const RAWMOUSE &mouse = input.data.mouse;
         POINT p;
-        if (!push_.CanHold() || edges_.edges.empty() || !GetCursorPos(&p))
+        if (hold_.Edges().edges.empty() || !GetCursorPos(&p))
             return;
         const bool placed = mouse.usFlags & MOUSE_MOVE_ABSOLUTE;
-        Track(p, placed ? 0 : mouse.lLastX, placed ? 0 : mouse.lLastY);
+        // Raw counts are device pixels, or near enough; the push is counted in logical ones.
+        const double ratio = window_ ? window_->devicePixelRatio() : 1.0;
+        const double scale = ratio > 0 ? ratio : 1.0;
+        hold_.Moved(QPoint(int(p.x), int(p.y)), placed ? 0 : mouse.lLastX / scale,
+                    placed ? 0 : mouse.lLastY / scale, placed);
         if (placed)
             Placed(mouse);
         Apply();
-    }
-
-    // Where the cursor is after a motion of (dx, dy) raw counts: on a held edge, the part
-    // beyond it counts; off the edge, the push ends.
-    void Track(POINT p, LONG dx, LONG dy)
-    {
-        const double ratio = window_ ? window_->devicePixelRatio() : 1.0;
-        const double scale = ratio > 0 ? ratio : 1.0;
-        bool onEdge = false;
-        for (const TBorderingEdge &e : edges_.edges) {
-            if (!OnEdge(e, edges_.window, p))
-                continue;
-            onEdge = true;
-            if (!released_ && push_.Blocked(pushId_, Beyond(e, dx, dy) / scale))
-                released_ = true;
-        }
-        if (!onEdge) {
-            if (onEdge_) {
-                push_.Left();
-                ++pushId_;
-            }
-            // Back on the window and off the edge: the next push is held again.
-            if (released_ && edges_.window.contains(QPoint(int(p.x), int(p.y))))
-                released_ = false;
-        }
-        onEdge_ = onEdge;
     }
 
     // Absolute input (a tablet, a remote desktop) places the cursor as a warp does: it never
@@ -277,9 +222,9 @@ private:
             return;
         const POINT target{LONG(left + std::lround(mouse.lLastX * (width - 1) / 65535.0)),
                            LONG(top + std::lround(mouse.lLastY * (height - 1) / 65535.0))};
-        if (Inside(ClipFor(edges_), target))
+        if (Inside(ClipFor(hold_.Edges()), target))
             return;
-        released_ = true;
+        hold_.Release();
         Unclip();
         SetCursorPos(target.x, target.y);
     }
@@ -290,15 +235,9 @@ private:
     bool clipped_ = false;
     // The program is ending: nothing holds any more.
     bool stopped_ = false;
-    // The last push was let through: no clip until the cursor is back on the window, off
-    // the edge.
-    bool released_ = false;
-    bool onEdge_ = false;
-    std::uint32_t pushId_ = 0;
     LPARAM lastInput_ = 0;
     QByteArray lastInputType_;
-    TBorderingEdges edges_;
-    TEdgePush push_;
+    TEdgeHold hold_;
     QTimer update_;
 };
 } // namespace
