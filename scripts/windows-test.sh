@@ -4,7 +4,9 @@
 # windows), then the installer end to end (tests/windows/tst_wine_e2e: silent install, the
 # installed program full screen, edge pan, minimap jump, Esc, uninstall; then the installer's
 # pages clicked through up to "Run Quillmere", the program at 144 and 192 DPI, the uninstaller's
-# pages). QUILLMERE_SCREENSHOT_DIR=DIR keeps a screenshot of each installer page there.
+# pages); then the pressure edge beside another monitor (tests/windows/tst_wine_pressureedge:
+# the staged program on an Xvfb with two monitors, held, crossing, released on Esc).
+# QUILLMERE_SCREENSHOT_DIR=DIR keeps a screenshot of each installer page there.
 # Builds what it needs: the SDK, the program and the installer (scripts/windows.sh), the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +26,7 @@ if [ ! -f build/default/CMakeCache.txt ]; then
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake --preset default "${launcher[@]}" >/dev/null
 fi
-cmake --build --preset default --parallel "${JOBS:-$(nproc)}" --target tst_wine_e2e
+cmake --build --preset default --parallel "${JOBS:-$(nproc)}" --target tst_wine_e2e tst_wine_pressureedge
 echo "== windows-test: builds took $(secs "$t0") s"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quillmere-wine.XXXXXX")"
@@ -72,5 +74,16 @@ if grep -q '^SKIP' "$log" && [ -n "${CI:-}" ] && [ "${CI}" != false ]; then
   status=1
 fi
 echo "== windows-test: end-to-end test under Wine took $(secs "$t3") s"
+
+t4=$(date +%s)
+log="$work/pressureedge.log"
+QUILLMERE_WINDOWS_PROGRAM="$repo/build/windows/stage/quillmere-$version/quillmere.exe" \
+  build/default/tests/windows/tst_wine_pressureedge 2>&1 | tee "$log" || status=1
+grep -q '^FAIL!\|^QFATAL' "$log" && status=1
+if grep -q '^SKIP' "$log" && [ -n "${CI:-}" ] && [ "${CI}" != false ]; then
+  echo "windows-test: the pressure edge test skipped under CI=true" >&2
+  status=1
+fi
+echo "== windows-test: pressure edge under Wine took $(secs "$t4") s"
 echo "== windows-test: all took $(secs "$t0") s"
 exit "$status"

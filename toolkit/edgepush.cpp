@@ -1,5 +1,9 @@
 #include "edgepush.h"
 
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+
 void TEdgePush::Reset()
 {
     inPush_ = false;
@@ -35,3 +39,104 @@ bool TEdgePush::Blocked(std::uint32_t push, double beyond, bool warp)
 }
 
 void TEdgePush::Left() { Reset(); }
+
+TBorderingEdges BorderingEdges(const QRect &window, const std::vector<QRect> &others)
+{
+    TBorderingEdges out{window, {}};
+    const QRect &r = window;
+    for (const QRect &o : others) {
+        if (r.isEmpty() || o.isEmpty())
+            continue;
+        const int top = std::max(r.top(), o.top());
+        const int bottom = std::min(r.bottom(), o.bottom());
+        const int left = std::max(r.left(), o.left());
+        const int right = std::min(r.right(), o.right());
+        if (top <= bottom && o.left() == r.right() + 1)
+            out.edges.push_back({TBorderingEdge::Right, top, bottom});
+        if (top <= bottom && o.right() + 1 == r.left())
+            out.edges.push_back({TBorderingEdge::Left, top, bottom});
+        if (left <= right && o.top() == r.bottom() + 1)
+            out.edges.push_back({TBorderingEdge::Bottom, left, right});
+        if (left <= right && o.bottom() + 1 == r.top())
+            out.edges.push_back({TBorderingEdge::Top, left, right});
+    }
+    return out;
+}
+
+TBorderingEdges BorderingEdges(const QWindow *window)
+{
+    const QScreen *own = window ? window->screen() : nullptr;
+    if (!own)
+        return {};
+    const double ratio = window->devicePixelRatio();
+    const QPoint origin = own->geometry().topLeft();
+    const QRect logical = window->geometry();
+    const QRect r(origin + (logical.topLeft() - origin) * ratio, logical.size() * ratio);
+    std::vector<QRect> others;
+    for (const QScreen *other : own->virtualSiblings())
+        if (other != own)
+            others.emplace_back(other->geometry().topLeft(),
+                                other->geometry().size() * other->devicePixelRatio());
+    return BorderingEdges(r, others);
+}
+
+void TEdgeHold::SetEdges(const TBorderingEdges &edges, bool canHold)
+{
+    canHold_ = canHold;
+    push_.SetCanHold(canHold);
+    edges_ = canHold ? edges : TBorderingEdges{};
+    if (!canHold) {
+        released_ = false;
+        onEdge_ = false;
+    }
+}
+
+namespace {
+// Whether p lies on the edge's line of the window, within the span another monitor shares.
+bool OnEdge(const TBorderingEdge &e, const QRect &w, QPoint p)
+{
+    switch (e.side) {
+    case TBorderingEdge::Left: return p.x() == w.left() && p.y() >= e.from && p.y() <= e.to;
+    case TBorderingEdge::Right: return p.x() == w.right() && p.y() >= e.from && p.y() <= e.to;
+    case TBorderingEdge::Top: return p.y() == w.top() && p.x() >= e.from && p.x() <= e.to;
+    case TBorderingEdge::Bottom: return p.y() == w.bottom() && p.x() >= e.from && p.x() <= e.to;
+    }
+    return false;
+}
+
+double Beyond(const TBorderingEdge &e, double dx, double dy)
+{
+    switch (e.side) {
+    case TBorderingEdge::Left: return -dx;
+    case TBorderingEdge::Right: return dx;
+    case TBorderingEdge::Top: return -dy;
+    case TBorderingEdge::Bottom: return dy;
+    }
+    return 0;
+}
+} // namespace
+
+void TEdgeHold::Moved(QPoint p, double dx, double dy, bool placed)
+{
+    if (!canHold_)
+        return;
+    bool onEdge = false;
+    for (const TBorderingEdge &e : edges_.edges) {
+        if (!OnEdge(e, edges_.window, p))
+            continue;
+        onEdge = true;
+        // A placement is neither held nor counted: it stays where it was put.
+        if (!placed && !released_ && push_.Blocked(pushId_, Beyond(e, dx, dy)))
+            released_ = true;
+    }
+    if (!onEdge) {
+        if (onEdge_) {
+            push_.Left();
+            ++pushId_;
+        }
+        // Back on the window and off the edge: the next push is held again.
+        if (released_ && edges_.window.contains(p))
+            released_ = false;
+    }
+    onEdge_ = onEdge;
+}

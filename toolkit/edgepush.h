@@ -5,7 +5,11 @@
 // the platform layer holds the pointer, reports each blocked motion and lets it through when
 // told.
 
+#include <QRect>
 #include <cstdint>
+#include <vector>
+
+class QWindow;
 
 class TEdgePush {
 public:
@@ -42,4 +46,59 @@ private:
     bool released_ = false;
     std::uint32_t push_ = 0;
     double pushed_ = 0;
+};
+
+// A side of the window that lies against another monitor, in device pixels of the virtual
+// desktop: where the pointer is to be held.
+struct TBorderingEdge {
+    enum Side { Left, Right, Top, Bottom };
+    Side side;
+    // The span along the edge that the other monitor shares, inclusive: rows for Left and
+    // Right, columns for Top and Bottom.
+    int from;
+    int to;
+};
+
+// The window and its edges against other monitors, in device pixels.
+struct TBorderingEdges {
+    QRect window;
+    std::vector<TBorderingEdge> edges;
+};
+
+// The edges of `window` that other monitors (`others`) touch from outside. A monitor that
+// overlaps the window, or only meets it at a corner, borders nothing.
+TBorderingEdges BorderingEdges(const QRect &window, const std::vector<QRect> &others);
+// The same for a shown window among its screen's virtual siblings. Qt's logical coordinates
+// start each screen at its device origin, so a screen's device rect is its origin and its
+// size times its pixel ratio; nothing without a screen.
+TBorderingEdges BorderingEdges(const QWindow *window);
+
+// The hold at the bordering edges as the pointer moves, where the platform holds the pointer
+// by confining it (Windows): the push accounting, and whether the pointer is to be held now.
+// A push let through stays let through until the pointer is back on the window, off the
+// edge: only then is it held again.
+class TEdgeHold {
+public:
+    explicit TEdgeHold(double threshold = TEdgePush::kThreshold) : push_(threshold) {}
+
+    // The edges to hold from now on; none while the window cannot hold (hidden, minimised,
+    // inactive), which also ends the push and forgets a release.
+    void SetEdges(const TBorderingEdges &edges, bool canHold);
+    // The pointer at `p` (device pixels) after a motion of (dx, dy) logical pixels. On a
+    // held edge the motion beyond it counts; a placement (absolute input, a warp) never does.
+    void Moved(QPoint p, double dx, double dy, bool placed = false);
+    // A placement the hold kept from its target: the pointer is let through.
+    void Release() { released_ = true; }
+
+    // Whether the pointer is to be held now.
+    bool Holding() const { return canHold_ && !edges_.edges.empty() && !released_; }
+    const TBorderingEdges &Edges() const { return edges_; }
+
+private:
+    TBorderingEdges edges_;
+    TEdgePush push_;
+    bool canHold_ = false;
+    bool released_ = false;
+    bool onEdge_ = false;
+    std::uint32_t pushId_ = 0;
 };

@@ -1,6 +1,9 @@
 #include "forms.h"
 
 #include "x11pressureedge.h"
+#ifdef Q_OS_WIN
+#include "windowspressureedge.h"
+#endif
 
 #include "accessibility.h"
 #include "accessibilityevents.h"
@@ -300,6 +303,9 @@ void TForm::ShowAsDesigned()
     if (!pressureEdgeTried_) {
         pressureEdgeTried_ = true;
         X11PressureEdge::Attach(windowHandle());
+#ifdef Q_OS_WIN
+        WindowsPressureEdge::Attach(windowHandle());
+#endif
     }
     QScreen *home = windowHandle()->screen();
     const std::optional<QPoint> pointer = Mouse::CursorPos(windowHandle());

@@ -165,8 +165,7 @@ private:
                                           through, 0, nullptr);
         barriers_.push_back({id, side});
     }
-    // The window's edges that lie against another monitor, in the server's pixels (device
-    // and logical coordinates share each screen's origin).
+    // The window's edges that lie against another monitor, in the server's pixels.
     void Update()
     {
         DestroyBarriers();
@@ -175,31 +174,22 @@ private:
                              && window_->visibility() != QWindow::Minimized
                              && window_->visibility() != QWindow::Hidden;
         push_.SetCanHold(canHold);
-        const QScreen *own = window_ ? window_->screen() : nullptr;
-        if (canHold && own) {
-            const double ratio = window_->devicePixelRatio();
-            const QPoint origin = own->geometry().topLeft();
-            const QRect logical = window_->geometry();
-            const QRect r(origin + (logical.topLeft() - origin) * ratio, logical.size() * ratio);
-            for (const QScreen *other : own->virtualSiblings()) {
-                if (other == own)
-                    continue;
-                // Other screens' logical geometry starts at their own device origin too; their
-                // device size is what borders.
-                const QRect o(other->geometry().topLeft(),
-                              other->geometry().size() * other->devicePixelRatio());
-                const int top = std::max(r.top(), o.top());
-                const int bottom = std::min(r.bottom(), o.bottom());
-                const int left = std::max(r.left(), o.left());
-                const int right = std::min(r.right(), o.right());
-                if (top <= bottom && o.left() == r.right() + 1)
-                    Add(Side::Right, r.right() + 1, top, r.right() + 1, bottom + 1);
-                if (top <= bottom && o.right() + 1 == r.left())
-                    Add(Side::Left, r.left(), top, r.left(), bottom + 1);
-                if (left <= right && o.top() == r.bottom() + 1)
-                    Add(Side::Bottom, left, r.bottom() + 1, right + 1, r.bottom() + 1);
-                if (left <= right && o.bottom() + 1 == r.top())
-                    Add(Side::Top, left, r.top(), right + 1, r.top());
+        if (canHold) {
+            const TBorderingEdges b = BorderingEdges(window_);
+            const QRect &r = b.window;
+            for (const TBorderingEdge &e : b.edges) {
+                switch (e.side) {
+                case TBorderingEdge::Right:
+                    Add(Side::Right, r.right() + 1, e.from, r.right() + 1, e.to + 1);
+                    break;
+                case TBorderingEdge::Left:
+                    Add(Side::Left, r.left(), e.from, r.left(), e.to + 1);
+                    break;
+                case TBorderingEdge::Bottom:
+                    Add(Side::Bottom, e.from, r.bottom() + 1, e.to + 1, r.bottom() + 1);
+                    break;
+                case TBorderingEdge::Top: Add(Side::Top, e.from, r.top(), e.to + 1, r.top()); break;
+                }
             }
         }
         xcb_flush(conn_);
