@@ -5,7 +5,11 @@
 // the platform layer holds the pointer, reports each blocked motion and lets it through when
 // told.
 
+#include <QPointF>
+#include <QRect>
+
 #include <cstdint>
+#include <vector>
 
 class TEdgePush {
 public:
@@ -43,3 +47,33 @@ private:
     std::uint32_t push_ = 0;
     double pushed_ = 0;
 };
+
+// The sides of a window, as seen from inside it.
+enum class TEdgeSide { Left, Right, Top, Bottom };
+
+// A stretch of a window's edge that lies against another monitor, in the coordinates of the
+// rectangles it was found from: the line just outside the window on that side (the pixels of
+// the neighbouring monitor), from (x1, y1) to (x2, y2), each end one past the stretch's last
+// pixel along the line, as X11's pointer barriers take it.
+struct TBorderEdge {
+    TEdgeSide side;
+    int x1, y1, x2, y2;
+};
+
+// The stretches of `window`'s edges that touch one of `others` (the other monitors), in the
+// order the monitors are given. A monitor that meets the window only at a corner, or lies a
+// pixel or more away, borders nothing.
+std::vector<TBorderEdge> BorderingEdges(const QRect &window, const std::vector<QRect> &others);
+
+// How far a motion (dx, dy) pushes out of the window across that side: positive outwards,
+// zero or less for motion along it or back in.
+double BeyondEdge(TEdgeSide side, double dx, double dy);
+
+// Whether `p` (a fractional position, in the rectangles' coordinates) lies on the window's
+// last column or row at that stretch: where a held pointer sits. A fraction of a pixel counts
+// as the pixel that holds it.
+bool OnEdge(const TBorderEdge &edge, const QRect &window, QPointF p);
+
+// Whether `p` lies outside the window across that stretch: where a motion the edge blocks
+// would have taken the pointer.
+bool PastEdge(const TBorderEdge &edge, const QRect &window, QPointF p);

@@ -1,5 +1,6 @@
 #include "forms.h"
 
+#include "waylandpressureedge.h"
 #include "x11pressureedge.h"
 
 #include "accessibility.h"
@@ -299,7 +300,8 @@ void TForm::ShowAsDesigned()
     // Once: the edges beside another monitor hold the pointer, from now on.
     if (!pressureEdgeTried_) {
         pressureEdgeTried_ = true;
-        X11PressureEdge::Attach(windowHandle());
+        if (!X11PressureEdge::Attach(windowHandle()))
+            WaylandPressureEdge::Attach(windowHandle());
     }
     QScreen *home = windowHandle()->screen();
     const std::optional<QPoint> pointer = Mouse::CursorPos(windowHandle());

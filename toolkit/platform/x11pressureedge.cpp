@@ -19,11 +19,9 @@
 #include <xcb/xinput.h>
 
 namespace {
-enum class Side { Left, Right, Top, Bottom };
-
 struct Barrier {
     xcb_xfixes_barrier_t id;
-    Side side;
+    TEdgeSide side;
 };
 
 bool Negotiate(xcb_connection_t *conn, std::uint8_t *xiOpcode)
@@ -118,13 +116,7 @@ public:
         }
         // The motion past the edge, in logical pixels.
         const double ratio = window_ ? window_->devicePixelRatio() : 1.0;
-        double beyond = 0;
-        switch (barrier->side) {
-        case Side::Left: beyond = -Fp3232(hit->dx); break;
-        case Side::Right: beyond = Fp3232(hit->dx); break;
-        case Side::Top: beyond = -Fp3232(hit->dy); break;
-        case Side::Bottom: beyond = Fp3232(hit->dy); break;
-        }
+        const double beyond = BeyondEdge(barrier->side, Fp3232(hit->dx), Fp3232(hit->dy));
         if (push_.Blocked(hit->eventid, beyond / (ratio > 0 ? ratio : 1.0))) {
             xcb_input_barrier_release_pointer_info_t release{};
             release.deviceid = hit->deviceid;
@@ -150,20 +142,20 @@ private:
             xcb_xfixes_delete_pointer_barrier(conn_, b.id);
         barriers_.clear();
     }
-    void Add(Side side, int x1, int y1, int x2, int y2)
+    void Add(const TBorderEdge &edge)
     {
-        std::uint32_t through = 0; // the way out of the window stays open
-        switch (side) {
-        case Side::Left: through = XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_X; break;
-        case Side::Right: through = XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_X; break;
-        case Side::Top: through = XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_Y; break;
-        case Side::Bottom: through = XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_Y; break;
+        std::uint32_t through = 0; // the way into the window stays open
+        switch (edge.side) {
+        case TEdgeSide::Left: through = XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_X; break;
+        case TEdgeSide::Right: through = XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_X; break;
+        case TEdgeSide::Top: through = XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_Y; break;
+        case TEdgeSide::Bottom: through = XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_Y; break;
         }
         const auto u16 = [](int v) { return std::uint16_t(std::clamp(v, 0, 65535)); };
         const xcb_xfixes_barrier_t id = xcb_generate_id(conn_);
-        xcb_xfixes_create_pointer_barrier(conn_, id, events_, u16(x1), u16(y1), u16(x2), u16(y2),
-                                          through, 0, nullptr);
-        barriers_.push_back({id, side});
+        xcb_xfixes_create_pointer_barrier(conn_, id, events_, u16(edge.x1), u16(edge.y1),
+                                          u16(edge.x2), u16(edge.y2), through, 0, nullptr);
+        barriers_.push_back({id, edge.side});
     }
     // The window's edges that lie against another monitor, in the server's pixels (device
     // and logical coordinates share each screen's origin).
@@ -181,26 +173,16 @@ private:
             const QPoint origin = own->geometry().topLeft();
             const QRect logical = window_->geometry();
             const QRect r(origin + (logical.topLeft() - origin) * ratio, logical.size() * ratio);
+            std::vector<QRect> others;
             for (const QScreen *other : own->virtualSiblings()) {
-                if (other == own)
-                    continue;
                 // Other screens' logical geometry starts at their own device origin too; their
                 // device size is what borders.
-                const QRect o(other->geometry().topLeft(),
-                              other->geometry().size() * other->devicePixelRatio());
-                const int top = std::max(r.top(), o.top());
-                const int bottom = std::min(r.bottom(), o.bottom());
-                const int left = std::max(r.left(), o.left());
-                const int right = std::min(r.right(), o.right());
-                if (top <= bottom && o.left() == r.right() + 1)
-                    Add(Side::Right, r.right() + 1, top, r.right() + 1, bottom + 1);
-                if (top <= bottom && o.right() + 1 == r.left())
-                    Add(Side::Left, r.left(), top, r.left(), bottom + 1);
-                if (left <= right && o.top() == r.bottom() + 1)
-                    Add(Side::Bottom, left, r.bottom() + 1, right + 1, r.bottom() + 1);
-                if (left <= right && o.bottom() + 1 == r.top())
-                    Add(Side::Top, left, r.top(), right + 1, r.top());
+                if (other != own)
+                    others.emplace_back(other->geometry().topLeft(),
+                                        other->geometry().size() * other->devicePixelRatio());
             }
+            for (const TBorderEdge &edge : BorderingEdges(r, others))
+                Add(edge);
         }
         xcb_flush(conn_);
     }
