@@ -91,12 +91,17 @@ void *IntegrationResource(const char *name)
 struct Globals {
     uint32_t constraints = 0;
     uint32_t relative = 0;
+    uint32_t seat = 0;
+    uint32_t seatVersion = 0;
 };
 
-void Global(void *data, wl_registry *, uint32_t name, const char *interface, uint32_t)
+void Global(void *data, wl_registry *, uint32_t name, const char *interface, uint32_t version)
 {
     auto *globals = static_cast<Globals *>(data);
-    if (std::strcmp(interface, kPointerConstraintsInterface.name) == 0)
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seat == 0) {
+        globals->seat = name;
+        globals->seatVersion = version;
+    } else if (std::strcmp(interface, kPointerConstraintsInterface.name) == 0)
         globals->constraints = name;
     else if (std::strcmp(interface, kRelativeManagerInterface.name) == 0)
         globals->relative = name;
@@ -122,26 +127,19 @@ void Destroy(wl_proxy *proxy)
 // of the wake-up that read them, and Qt never sees them.
 //
 // Each object takes its events through a dispatcher rather than a listener: a listener must
-// have a function for every event of the object's version, and the pointer's version is the
-// one Qt chose for its seat, which may have events newer than this code.
+// have a function for every event of the object's version, and this code need hear only a few.
+//
+// The seat is bound anew from the registry, the first one announced, as Qt's default seat is:
+// a pointer may be asked of a seat only while it has the pointer capability (a compositor may
+// end the connection otherwise), and only a seat object of our own hears the capabilities.
 class TWaylandPressureEdge : public QObject {
 public:
     TWaylandPressureEdge(QWindow *window, wl_display *display, wl_event_queue *queue,
-                         wl_proxy *constraints, wl_proxy *relativeManager, wl_seat *seat)
+                         wl_proxy *constraints, wl_proxy *relativeManager, wl_proxy *seat)
         : QObject(window), window_(window), display_(display), queue_(queue),
-          constraints_(constraints), relativeManager_(relativeManager)
+          constraints_(constraints), relativeManager_(relativeManager), seat_(seat)
     {
-        // A pointer of our own from Qt's seat: it hears the same motion as Qt's, on our queue.
-        auto *seatWrapper = static_cast<wl_seat *>(wl_proxy_create_wrapper(seat));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(seatWrapper), queue_);
-        pointer_ = reinterpret_cast<wl_proxy *>(wl_seat_get_pointer(seatWrapper));
-        wl_proxy_wrapper_destroy(seatWrapper);
-        wl_proxy_add_dispatcher(pointer_, &TWaylandPressureEdge::PointerEvent, this, nullptr);
-        relative_ = wl_proxy_marshal_flags(
-            relativeManager_, kGetRelativePointer, &kRelativePointerInterface,
-            wl_proxy_get_version(relativeManager_), 0, nullptr, pointer_);
-        wl_proxy_add_dispatcher(relative_, &TWaylandPressureEdge::RelativeEvent, this, nullptr);
-        wl_display_flush(display_);
+        wl_proxy_add_dispatcher(seat_, &TWaylandPressureEdge::SeatEvent, this, nullptr);
 
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
                 &TWaylandPressureEdge::Dispatch);
@@ -172,13 +170,11 @@ public:
         // The connection is gone once the application is, and every object with it.
         if (!qGuiApp)
             return;
-        Unconfine();
-        Destroy(relative_);
-        // wl_pointer.release from version 3 on; before it the pointer has no destructor.
-        if (wl_proxy_get_version(pointer_) >= WL_POINTER_RELEASE_SINCE_VERSION)
-            wl_pointer_release(reinterpret_cast<wl_pointer *>(pointer_));
+        DropPointer();
+        if (wl_proxy_get_version(seat_) >= WL_SEAT_RELEASE_SINCE_VERSION)
+            wl_seat_release(reinterpret_cast<wl_seat *>(seat_));
         else
-            wl_proxy_destroy(pointer_);
+            wl_proxy_destroy(seat_);
         Destroy(relativeManager_);
         Destroy(constraints_);
         wl_display_flush(display_);
@@ -193,6 +189,52 @@ public:
     }
 
 private:
+    // A pointer of our own from the seat, while it has one: it hears the same motion as Qt's,
+    // on our queue.
+    void TakePointer()
+    {
+        if (pointer_)
+            return;
+        pointer_ =
+            reinterpret_cast<wl_proxy *>(wl_seat_get_pointer(reinterpret_cast<wl_seat *>(seat_)));
+        wl_proxy_add_dispatcher(pointer_, &TWaylandPressureEdge::PointerEvent, this, nullptr);
+        relative_ = wl_proxy_marshal_flags(
+            relativeManager_, kGetRelativePointer, &kRelativePointerInterface,
+            wl_proxy_get_version(relativeManager_), 0, nullptr, pointer_);
+        wl_proxy_add_dispatcher(relative_, &TWaylandPressureEdge::RelativeEvent, this, nullptr);
+        dirty_ = true;
+        Confine();
+    }
+    void DropPointer()
+    {
+        if (!pointer_)
+            return;
+        Unconfine();
+        Destroy(relative_);
+        relative_ = nullptr;
+        // wl_pointer.release from version 3 on; before it the pointer has no destructor.
+        if (wl_proxy_get_version(pointer_) >= WL_POINTER_RELEASE_SINCE_VERSION)
+            wl_pointer_release(reinterpret_cast<wl_pointer *>(pointer_));
+        else
+            wl_proxy_destroy(pointer_);
+        pointer_ = nullptr;
+        LeftWindow();
+        dirty_ = true;
+    }
+    static int SeatEvent(const void *self, void *, uint32_t opcode, const wl_message *,
+                         wl_argument *args)
+    {
+        auto *edge =
+            const_cast<TWaylandPressureEdge *>(static_cast<const TWaylandPressureEdge *>(self));
+        constexpr uint32_t kCapabilities = 0;
+        if (opcode == kCapabilities) {
+            if (args[0].u & WL_SEAT_CAPABILITY_POINTER)
+                edge->TakePointer();
+            else
+                edge->DropPointer();
+        }
+        return 0;
+    }
     static int PointerEvent(const void *self, void *, uint32_t opcode, const wl_message *,
                             wl_argument *args)
     {
@@ -256,7 +298,7 @@ private:
     // and where that edge is an outer one the output's edge would have stopped it anyway.
     void Confine()
     {
-        if (confined_ || broken_ || edges_.empty() || waitBack_)
+        if (confined_ || broken_ || !pointer_ || edges_.empty() || waitBack_)
             return;
         wl_surface *surface = Surface();
         if (!surface)
@@ -436,6 +478,7 @@ private:
     wl_event_queue *queue_;
     wl_proxy *constraints_;
     wl_proxy *relativeManager_;
+    wl_proxy *seat_;
     wl_proxy *pointer_ = nullptr;
     wl_proxy *relative_ = nullptr;
     wl_proxy *confined_ = nullptr;
@@ -461,8 +504,7 @@ bool WaylandPressureEdge::Attach(QWindow *window)
     if (!window || !WaylandShell::Active() || !QAbstractEventDispatcher::instance())
         return false;
     auto *display = static_cast<wl_display *>(IntegrationResource("wl_display"));
-    auto *seat = static_cast<wl_seat *>(IntegrationResource("wl_seat"));
-    if (!display || !seat)
+    if (!display)
         return false;
     wl_event_queue *queue = wl_display_create_queue(display);
     auto *wrapper = static_cast<wl_display *>(wl_proxy_create_wrapper(display));
@@ -473,21 +515,28 @@ bool WaylandPressureEdge::Attach(QWindow *window)
     const bool listed = wl_display_roundtrip_queue(display, queue) >= 0;
     wl_proxy *constraints = nullptr;
     wl_proxy *relative = nullptr;
-    if (listed && globals.constraints != 0 && globals.relative != 0) {
+    wl_proxy *seat = nullptr;
+    if (listed && globals.constraints != 0 && globals.relative != 0 && globals.seat != 0) {
         constraints = static_cast<wl_proxy *>(
             wl_registry_bind(registry, globals.constraints, &kPointerConstraintsInterface, 1));
         relative = static_cast<wl_proxy *>(
             wl_registry_bind(registry, globals.relative, &kRelativeManagerInterface, 1));
+        // Version 5 has all this needs (the pointer's release and frames).
+        seat = static_cast<wl_proxy *>(wl_registry_bind(registry, globals.seat, &wl_seat_interface,
+                                                        std::min(globals.seatVersion, 5U)));
     }
     wl_registry_destroy(registry);
     wl_proxy_wrapper_destroy(wrapper);
-    if (!constraints || !relative) {
+    if (!constraints || !relative || !seat) {
         Destroy(constraints);
         Destroy(relative);
+        if (seat)
+            wl_proxy_destroy(seat);
         wl_display_flush(display);
         wl_event_queue_destroy(queue);
         return false;
     }
+    // The seat's capabilities arrive on the queue, dispatched from the event loop.
     new TWaylandPressureEdge(window, display, queue, constraints, relative, seat);
     return true;
 }
