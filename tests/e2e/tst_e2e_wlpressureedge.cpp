@@ -43,6 +43,8 @@ public:
     virtual std::optional<bool> OnSecondOutput() = 0;
     // Where the pointer shows in the left output's screenshots, if it does.
     virtual QList<QRect> CursorAreas(QPoint p) const = 0;
+    virtual bool Esc() = 0;
+    virtual QProcess &Program() = 0;
 
     // Moves the pointer as a device does, one event each `kEventMs`.
     bool Push(int events, QPoint d)
@@ -90,6 +92,8 @@ public:
         return Differences(empty_, s, kBeyondCursor) > 0;
     }
     QList<QRect> CursorAreas(QPoint p) const override { return {SwayDriver::CursorArea(p)}; }
+    bool Esc() override { return w_.Key(SwayDriver::kEscape); }
+    QProcess &Program() override { return w_.Program(); }
 
 private:
     SwayDriver w_;
@@ -124,6 +128,11 @@ public:
         return CountNear(s, kViewport, kBlack, 8) > kViewport.width() * kViewport.height() / 2;
     }
     QList<QRect> CursorAreas(QPoint) const override { return {}; }
+    bool Esc() override
+    {
+        return k_.Key(KwinDriver::kEscapeKey, true) && k_.Key(KwinDriver::kEscapeKey, false);
+    }
+    QProcess &Program() override { return *app_; }
 
 private:
     KwinDriver k_;
@@ -255,6 +264,10 @@ void TestE2EWlPressureEdge::decisivePushCrossesAndHoldsAgain()
     crossed = desktop_->OnSecondOutput();
     QVERIFY2(crossed.has_value(), "cannot tell where the pointer is");
     QVERIFY2(!*crossed, "the edge did not hold again once the pointer was back");
+
+    // And the program ends as it should, its hold given back on the way.
+    QVERIFY(desktop_->Esc());
+    E2E_VERIFY_ENDS_ON_ESC(desktop_->Program());
 }
 
 QTEST_GUILESS_MAIN(TestE2EWlPressureEdge)
