@@ -44,6 +44,8 @@ public:
     // Where the pointer shows in the left output's screenshots, if it does.
     virtual QList<QRect> CursorAreas(QPoint p) const = 0;
     virtual bool Esc() = 0;
+    // Moves the keyboard focus away from the window (`away`) or back to it.
+    virtual bool Focus(bool away) = 0;
     virtual QProcess &Program() = 0;
 
     // Moves the pointer as a device does, one event each `kEventMs`.
@@ -93,6 +95,11 @@ public:
     }
     QList<QRect> CursorAreas(QPoint p) const override { return {SwayDriver::CursorArea(p)}; }
     bool Esc() override { return w_.Key(SwayDriver::kEscape); }
+    // The focus goes to the right output's empty workspace and back.
+    bool Focus(bool away) override
+    {
+        return w_.FocusOutput(away ? w_.SecondOutput() : w_.FirstOutput());
+    }
     QProcess &Program() override { return w_.Program(); }
 
 private:
@@ -133,6 +140,7 @@ public:
         return k_.Key(KwinDriver::kEscapeKey, true) && k_.Key(KwinDriver::kEscapeKey, false);
     }
     QProcess &Program() override { return *app_; }
+    bool Focus(bool) override { return false; }
 
 private:
     KwinDriver k_;
@@ -150,6 +158,13 @@ private slots:
     void pushThatStopsIsHeldAndPans();
     void decisivePushCrossesAndHoldsAgain_data() { Desktops(); }
     void decisivePushCrossesAndHoldsAgain();
+    // sway alone lets the test take the keyboard focus away from the window.
+    void inactiveWindowHoldsNothing_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::newRow("sway") << QStringLiteral("sway");
+    }
+    void inactiveWindowHoldsNothing();
 
 private:
     static void Desktops()
@@ -268,6 +283,31 @@ void TestE2EWlPressureEdge::decisivePushCrossesAndHoldsAgain()
     // And the program ends as it should, its hold given back on the way.
     QVERIFY(desktop_->Esc());
     E2E_VERIFY_ENDS_ON_ESC(desktop_->Program());
+}
+
+void TestE2EWlPressureEdge::inactiveWindowHoldsNothing()
+{
+    // Without the keyboard the window holds nothing: a push that would stop crosses (sway
+    // also lifts a confinement from a window without the focus).
+    QVERIFY(desktop_->Focus(true));
+    QTest::qWait(500);
+    QVERIFY(desktop_->MoveTo(kApproach));
+    QVERIFY(desktop_->Push(20, {kStep, 0}));
+    QTest::qWait(300);
+    std::optional<bool> crossed = desktop_->OnSecondOutput();
+    QVERIFY2(crossed.has_value(), "cannot tell where the pointer is");
+    QVERIFY2(*crossed, "the inactive window held the pointer");
+
+    // Active again, the edge holds once the pointer is back on the window: the hold given
+    // up while inactive is asked for again.
+    QVERIFY(desktop_->Focus(false));
+    QTest::qWait(500);
+    QVERIFY(desktop_->MoveTo(kApproach));
+    QVERIFY(desktop_->Push(20, {kStep, 0}));
+    QTest::qWait(300);
+    crossed = desktop_->OnSecondOutput();
+    QVERIFY2(crossed.has_value(), "cannot tell where the pointer is");
+    QVERIFY2(!*crossed, "the edge did not hold once the window was active again");
 }
 
 QTEST_GUILESS_MAIN(TestE2EWlPressureEdge)
