@@ -2,7 +2,8 @@
 // to the threshold, starts anew after the pointer leaves the edge, and holds nothing while the
 // window cannot hold (hidden, minimised, inactive) or when the pointer arrives by a warp.
 // The edges that hold are those another monitor touches from outside, over the span they share;
-// a push let through stays so until the pointer is back on the window, off the edge.
+// a push let through stays so until the pointer is back on the window, off the edge; and
+// whether a fractional position lies on such an edge or past it.
 #include "edgepush.h"
 
 #include <QRegularExpression>
@@ -19,6 +20,8 @@ private slots:
     void bordering();
     void hold_data();
     void hold();
+    void onAndPastEdge_data();
+    void onAndPastEdge();
 };
 
 // A script of what the platform reports, one step a word: "b7:8" a motion of push 7 blocked
@@ -186,6 +189,45 @@ void TestEdgePush::hold()
                                 .arg(word, hold.Holding() ? QStringLiteral("held")
                                                           : QStringLiteral("let go"))));
     }
+}
+
+// A monitor on the right of the window's lower half: where a pointer sits on that stretch of
+// the last column, and where a motion would have taken it past it.
+void TestEdgePush::onAndPastEdge_data()
+{
+    QTest::addColumn<QPointF>("p");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<bool>("past");
+    QTest::newRow("last column") << QPointF(1279, 600) << true << false;
+    QTest::newRow("last column, right half") << QPointF(1279.5, 600) << true << false;
+    QTest::newRow("just short of the first pixel beyond")
+        << QPointF(1279.996, 600) << true << false;
+    QTest::newRow("first pixel beyond") << QPointF(1280, 600) << false << true;
+    QTest::newRow("one column in") << QPointF(1278.99, 600) << false << false;
+    QTest::newRow("above the stretch") << QPointF(1279, 399.5) << false << false;
+    QTest::newRow("past, above the stretch") << QPointF(1288, 399.5) << false << false;
+    QTest::newRow("stretch's first row") << QPointF(1279, 400) << true << false;
+    QTest::newRow("stretch's last row") << QPointF(1279, 799.9) << true << false;
+    QTest::newRow("below the window") << QPointF(1279, 800) << false << false;
+    QTest::newRow("not a number") << QPointF(qQNaN(), 600) << false << false;
+    QTest::newRow("infinitely far") << QPointF(qInf(), 600) << false << false;
+}
+
+void TestEdgePush::onAndPastEdge()
+{
+    QFETCH(QPointF, p);
+    QFETCH(bool, on);
+    QFETCH(bool, past);
+    const QRect window(0, 0, 1280, 800);
+    const TBorderingEdges found = BorderingEdges(window, {QRect(1280, 400, 1280, 800)});
+    QCOMPARE(found.edges.size(), size_t(1));
+    QCOMPARE(OnEdge(found.edges[0], window, p), on);
+    QCOMPARE(PastEdge(found.edges[0], window, p), past);
+    // Outwards is positive on every side.
+    QCOMPARE(BeyondEdge(TBorderingEdge::Right, 8, -3), 8.0);
+    QCOMPARE(BeyondEdge(TBorderingEdge::Left, 8, -3), -8.0);
+    QCOMPARE(BeyondEdge(TBorderingEdge::Top, 8, -3), 3.0);
+    QCOMPARE(BeyondEdge(TBorderingEdge::Bottom, 8, -3), -3.0);
 }
 
 QTEST_GUILESS_MAIN(TestEdgePush)

@@ -3,6 +3,8 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 void TEdgePush::Reset()
 {
@@ -91,22 +93,9 @@ void TEdgeHold::SetEdges(const TBorderingEdges &edges, bool canHold)
     }
 }
 
-namespace {
-// Whether p lies on the edge's line of the window, within the span another monitor shares.
-bool OnEdge(const TBorderingEdge &e, const QRect &w, QPoint p)
+double BeyondEdge(TBorderingEdge::Side side, double dx, double dy)
 {
-    switch (e.side) {
-    case TBorderingEdge::Left: return p.x() == w.left() && p.y() >= e.from && p.y() <= e.to;
-    case TBorderingEdge::Right: return p.x() == w.right() && p.y() >= e.from && p.y() <= e.to;
-    case TBorderingEdge::Top: return p.y() == w.top() && p.x() >= e.from && p.x() <= e.to;
-    case TBorderingEdge::Bottom: return p.y() == w.bottom() && p.x() >= e.from && p.x() <= e.to;
-    }
-    return false;
-}
-
-double Beyond(const TBorderingEdge &e, double dx, double dy)
-{
-    switch (e.side) {
+    switch (side) {
     case TBorderingEdge::Left: return -dx;
     case TBorderingEdge::Right: return dx;
     case TBorderingEdge::Top: return -dy;
@@ -114,7 +103,50 @@ double Beyond(const TBorderingEdge &e, double dx, double dy)
     }
     return 0;
 }
+
+namespace {
+// The pixel that holds p; nothing for not a number, or a place too far out to be a pixel.
+bool PixelOf(QPointF p, int *x, int *y)
+{
+    if (!(std::abs(p.x()) < 1e9 && std::abs(p.y()) < 1e9))
+        return false;
+    *x = int(std::floor(p.x()));
+    *y = int(std::floor(p.y()));
+    return true;
+}
+
+// Where p lies across the edge's side: -1 inside the window short of its last column or row,
+// 0 on it, 1 past it; nothing when p is outside the span another monitor shares.
+std::optional<int> Across(const TBorderingEdge &e, const QRect &w, QPointF p)
+{
+    int x = 0;
+    int y = 0;
+    if (!PixelOf(p, &x, &y))
+        return std::nullopt;
+    const bool vertical = e.side == TBorderingEdge::Left || e.side == TBorderingEdge::Right;
+    const int along = vertical ? y : x;
+    if (along < e.from || along > e.to)
+        return std::nullopt;
+    auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    switch (e.side) {
+    case TBorderingEdge::Left: return sign(w.left() - x);
+    case TBorderingEdge::Right: return sign(x - w.right());
+    case TBorderingEdge::Top: return sign(w.top() - y);
+    case TBorderingEdge::Bottom: return sign(y - w.bottom());
+    }
+    return std::nullopt;
+}
 } // namespace
+
+bool OnEdge(const TBorderingEdge &edge, const QRect &window, QPointF p)
+{
+    return Across(edge, window, p) == 0;
+}
+
+bool PastEdge(const TBorderingEdge &edge, const QRect &window, QPointF p)
+{
+    return Across(edge, window, p) == 1;
+}
 
 void TEdgeHold::Moved(QPoint p, double dx, double dy, bool placed)
 {
@@ -122,11 +154,11 @@ void TEdgeHold::Moved(QPoint p, double dx, double dy, bool placed)
         return;
     bool onEdge = false;
     for (const TBorderingEdge &e : edges_.edges) {
-        if (!OnEdge(e, edges_.window, p))
+        if (!OnEdge(e, edges_.window, QPointF(p)))
             continue;
         onEdge = true;
         // A placement is neither held nor counted: it stays where it was put.
-        if (!placed && !released_ && push_.Blocked(pushId_, Beyond(e, dx, dy)))
+        if (!placed && !released_ && push_.Blocked(pushId_, BeyondEdge(e.side, dx, dy)))
             released_ = true;
     }
     if (!onEdge) {

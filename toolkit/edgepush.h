@@ -5,6 +5,7 @@
 // the platform layer holds the pointer, reports each blocked motion and lets it through when
 // told.
 
+#include <QPointF>
 #include <QRect>
 #include <cstdint>
 #include <vector>
@@ -72,6 +73,19 @@ TBorderingEdges BorderingEdges(const QRect &window, const std::vector<QRect> &ot
 // start each screen at its device origin, so a screen's device rect is its origin and its
 // size times its pixel ratio; nothing without a screen.
 TBorderingEdges BorderingEdges(const QWindow *window);
+
+// How far a motion (dx, dy) pushes out of the window across that side: positive outwards,
+// zero or less for motion along it or back in.
+double BeyondEdge(TBorderingEdge::Side side, double dx, double dy);
+
+// Whether `p` (a fractional position, in the rectangles' coordinates) lies on the window's
+// last column or row within the edge's span: where a held pointer sits. A fraction of a pixel
+// counts as the pixel that holds it.
+bool OnEdge(const TBorderingEdge &edge, const QRect &window, QPointF p);
+
+// Whether `p` lies outside the window across that edge's span: where a motion the edge blocks
+// would have taken the pointer.
+bool PastEdge(const TBorderingEdge &edge, const QRect &window, QPointF p);
 
 // The hold at the bordering edges as the pointer moves, where the platform holds the pointer
 // by confining it (Windows): the push accounting, and whether the pointer is to be held now.

@@ -1,5 +1,6 @@
 #include "forms.h"
 
+#include "waylandpressureedge.h"
 #include "x11pressureedge.h"
 #ifdef Q_OS_WIN
 #include "windowspressureedge.h"
@@ -302,9 +303,11 @@ void TForm::ShowAsDesigned()
     // Once: the edges beside another monitor hold the pointer, from now on.
     if (!pressureEdgeTried_) {
         pressureEdgeTried_ = true;
-        X11PressureEdge::Attach(windowHandle());
 #ifdef Q_OS_WIN
         WindowsPressureEdge::Attach(windowHandle());
+#else
+        if (!X11PressureEdge::Attach(windowHandle()))
+            WaylandPressureEdge::Attach(windowHandle());
 #endif
     }
     QScreen *home = windowHandle()->screen();

@@ -203,6 +203,12 @@ public:
         QTest::qWait(settleMs);
         return ok;
     }
+    // Moves the pointer by (dx, dy) as a mouse does, one relative motion.
+    bool MoveBy(QPointF d)
+    {
+        return input_->Request(fakeInput_, kPointerMotion,
+                               {WaylandInput::F(d.x()), WaylandInput::F(d.y())});
+    }
     // Pushes the pointer far past the edges that direction points at.
     bool Push(QPoint direction)
     {

@@ -68,26 +68,42 @@ public:
     // the open and the closed hand over the bare workspace around their middle.
     static QRect CursorArea(QPoint tip) { return {tip - QPoint(18, 18), QSize(50, 50)}; }
 
+    // What a test may ask of sway beyond the one output.
+    struct Options {
+        // Outputs of 1280x800 logical pixels side by side, the first at (0, 0); wayvnc and
+        // the positions of this driver's input are on the first.
+        int outputs = 1;
+        // sway 1.7 headless grants a client's pointer constraints only when told to.
+        bool pointerConstraints = false;
+    };
+
     // Starts sway with one output of 1280x800 logical pixels at scale (device pixels per
     // logical one), wayvnc on it and the virtual pointer. Returns what went wrong, or an empty
     // string.
-    QString Start(double scale = 1.0)
+    QString Start(double scale = 1.0) { return Start(scale, Options()); }
+    QString Start(double scale, const Options &options)
     {
         scale_ = scale;
         if (QString error = session_.InitForProgram(); !error.isEmpty())
             return error;
 
-        // Only the 1280x800 output; no bar, no wallpaper, no Xwayland, and no focus or pointer
-        // moves that the tests did not ask for.
+        // Only the 1280x800 outputs; no bar, no wallpaper, no Xwayland, and no focus or
+        // pointer moves that the tests did not ask for.
         const QString config = session_.LogPath(QStringLiteral("sway.config"));
         const QSize device = DeviceSize();
-        const QByteArray output = QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0 "
-                                                 "scale %3\n")
-                                      .arg(device.width())
-                                      .arg(device.height())
-                                      .arg(scale)
-                                      .toUtf8();
-        if (!session_.WriteFile(config, output
+        QByteArray outputs;
+        for (int i = 0; i < options.outputs; ++i)
+            outputs += QStringLiteral("output HEADLESS-%1 resolution %2x%3 position %4 0 "
+                                      "scale %5\n")
+                           .arg(i + 1)
+                           .arg(device.width())
+                           .arg(device.height())
+                           .arg(1280 * i)
+                           .arg(scale)
+                           .toUtf8();
+        if (options.pointerConstraints)
+            outputs += "seat * pointer_constraint enable\n";
+        if (!session_.WriteFile(config, outputs
                                             + "xwayland disable\n"
                                               "default_border none\n"
                                               "focus_follows_mouse no\n"
@@ -98,6 +114,9 @@ public:
         swayEnv.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
         swayEnv.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
         swayEnv.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+        if (options.outputs > 1)
+            swayEnv.insert(QStringLiteral("WLR_HEADLESS_OUTPUTS"),
+                           QString::number(options.outputs));
         session_.Prepare(sway_, QStringLiteral("sway"), {QStringLiteral("-c"), config});
         sway_.setProcessEnvironment(swayEnv);
         const QString swayLog = session_.LogPath(QStringLiteral("sway.log"));
@@ -316,6 +335,20 @@ public:
         }
         MoveTo(off);
         return false;
+    }
+
+    // Moves the pointer by (dx, dy) as a mouse does, one motion through the virtual pointer.
+    bool MoveBy(QPointF d)
+    {
+        // motion(time, dx, dy), then frame.
+        constexpr uint16_t kMotion = 0;
+        constexpr uint16_t kFrame = 4;
+        if (!clock_.isValid())
+            clock_.start();
+        const auto time = WaylandInput::U(static_cast<uint32_t>(clock_.elapsed()));
+        return input_.Request(virtualPointer_, kMotion,
+                              {time, WaylandInput::F(d.x()), WaylandInput::F(d.y())})
+               && input_.Request(virtualPointer_, kFrame);
     }
 
     // Places the pointer at a fractional position, through the virtual pointer.
