@@ -48,6 +48,8 @@ public:
     // Moves the keyboard focus away from the window (`away`) or back to it.
     virtual bool Focus(bool away) = 0;
     virtual QProcess &Program() = 0;
+    // A tool that can be asked for only once the desktop runs, if missing.
+    virtual QString MissingOnceStarted() { return {}; }
     // Moves the pointer as a device does, one event each `kEventMs`.
     bool Push(int events, QPoint d)
     {
@@ -147,17 +149,12 @@ private:
     std::unique_ptr<QProcess> app_;
 };
 // GNOME's compositor with two monitors. Its screencast draws the pointer in (the test's only
-// view of where the pointer is); a screenshot takes seconds.
+// view of where the pointer is); a screenshot takes about a tenth of a second.
 class MutterDesktop : public Desktop {
 public:
     QString Start() override
     {
-        const QString missing = MutterDriver::Missing();
-        if (!missing.isEmpty())
-            return missing + QStringLiteral(" is missing");
-        QString error = m_.Start({1280, 800}, 1, 2, true);
-        if (error.isEmpty() && !m_.HasPipeWireSource())
-            error = QStringLiteral("GStreamer's pipewiresrc is missing");
+        const QString error = m_.Start({1280, 800}, 1, 2, true);
         // Absolute positions are on the left monitor.
         m_.UseMonitor(0);
         if (const QByteArray log = qgetenv("QUILLMERE_E2E_PROTOCOL_LOG"); !log.isEmpty())
@@ -202,6 +199,12 @@ public:
     }
     bool Focus(bool) override { return false; }
     QProcess &Program() override { return *app_; }
+    QString MissingOnceStarted() override
+    {
+        return m_.HasPipeWireSource()
+                   ? QString()
+                   : QStringLiteral("GStreamer's pipewiresrc (gstreamer1.0-pipewire)");
+    }
 
 private:
     MutterDriver m_;
@@ -297,6 +300,8 @@ void TestE2EWlPressureEdge::init()
         desktop_ = std::make_unique<MutterDesktop>();
     const QString error = desktop_->Start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString lacking = desktop_->MissingOnceStarted();
+    E2E_REQUIRE_TOOL(lacking.isEmpty(), lacking + QStringLiteral(" is missing"));
     QVERIFY(desktop_->StartProgram());
     // The window has the pointer and the keyboard: the compositor may now grant the hold.
     QVERIFY(desktop_->MoveTo(kRest));
@@ -386,7 +391,7 @@ void TestE2EWlPressureEdge::inactiveWindowHoldsNothing()
 void TestE2EWlPressureEdge::displacedHoldIsGivenUp()
 {
     // mutter 43 confines the pointer to a rectangle of the window's size displaced down and
-    // right by some 20-130 pixels (where it first placed the window), and goes on sending the
+    // right by some 20-130 pixels, another amount each start, and goes on sending the
     // window motion past its last column while the pointer shows on the other monitor. A push
     // that stops there crosses, and the view must not pan for a pointer that is not on it.
     const QImage before = desktop_->Shot();
