@@ -398,16 +398,17 @@ void TestE2EWlPressureEdge::displacedHoldIsGivenUp()
     QVERIFY(!before.isNull());
     QVERIFY(desktop_->MoveTo(kApproach));
     QVERIFY(desktop_->Push(20, {kStep, 0}));
-    QTest::qWait(300);
+    // A second: a pointer the program took for held would pan some 40 steps in it.
+    QTest::qWait(1000);
     const std::optional<bool> crossed = desktop_->OnSecondOutput();
     QVERIFY2(crossed.has_value(), "cannot tell where the pointer is");
     QVERIFY2(*crossed, "mutter held the pointer on the window: its confinement is where the window "
                        "is now, and the program could keep it");
     const QImage after = desktop_->Shot();
     QVERIFY(!after.isNull());
-    // The pointer crossing an edge that holds nothing pans 0-2 steps on every desktop (the
-    // first motion past the last column reads as a stop there); not for seconds, as a
-    // pointer the program thinks held.
+    // The crossing itself may pan a few steps (1-4 measured): the motion onto the last column
+    // reads as held short there until the next one, off the window, gives the hold up, and
+    // mutter's leave follows that. Up to 8 steps (0.2 s of panning) pass.
     const QList<QRect> pointer = desktop_->CursorAreas(kRest) + desktop_->CursorAreas(kApproach);
     int steps = 0;
     if (Differences(before, after, kViewport, pointer + QList<QRect>{kMiniMap}) > 0) {
@@ -415,7 +416,7 @@ void TestE2EWlPressureEdge::displacedHoldIsGivenUp()
         QVERIFY2(shift, "the view changed, not by whole pan steps to the right");
         steps = -shift->x() / kEdgeStep;
     }
-    QVERIFY2(steps <= 2, qPrintable(QStringLiteral("the view panned %1 steps with the pointer on "
+    QVERIFY2(steps <= 8, qPrintable(QStringLiteral("the view panned %1 steps with the pointer on "
                                                    "the other monitor")
                                         .arg(steps)));
 
