@@ -103,9 +103,9 @@ public:
 
     // Starts the session bus, pipewire, wireplumber and mutter with `count` virtual monitors of
     // `monitor` device pixels side by side (one at `scale`; several stay at scale 1), and the
-    // remote-desktop session with a screencast of each. Returns what went wrong, or an empty
-    // string.
-    QString Start(QSize monitor, int scale, int count = 1)
+    // remote-desktop session with a screencast of each, the pointer drawn into it when
+    // `pointerShown`. Returns what went wrong, or an empty string.
+    QString Start(QSize monitor, int scale, int count = 1, bool pointerShown = false)
     {
         Stop();
         static const bool registered = [] {
@@ -168,7 +168,7 @@ public:
         } else {
             scale_ = 1;
         }
-        return StartRemoteDesktop(count);
+        return StartRemoteDesktop(count, pointerShown);
     }
 
     // Stops mutter and its helpers (the program is the test's to stop).
@@ -294,6 +294,17 @@ public:
                                      return !s.isNull() && s.pixel(640, 400) == kWorkspaceBg;
                                  });
     }
+    // The program's Wayland requests and events go to path from its next start on.
+    void LogProgramProtocol(const QString &path)
+    {
+        if (session_)
+            session_->LogClientProtocol(path);
+    }
+    QString LogPath(const QString &name) const
+    {
+        return session_ ? session_->LogPath(name) : QString();
+    }
+
     // Lets go of a held button and held keys first: a failed test may leave them held, and
     // the next program must not see them.
     void StopProgram(QProcess &app)
@@ -335,6 +346,11 @@ public:
                                {stream_, p.x() * scale_, p.y() * scale_});
         QTest::qWait(settleMs);
         return ok;
+    }
+    // Moves the pointer as a device does: relative motion, which a confinement holds.
+    bool MoveBy(QPointF d)
+    {
+        return Notify(QStringLiteral("NotifyPointerMotionRelative"), {d.x(), d.y()});
     }
     // Pushes the pointer far past the edges that direction points at.
     bool Push(QPoint direction)
@@ -440,7 +456,7 @@ private:
         return byX.values();
     }
 
-    QString StartRemoteDesktop(int count)
+    QString StartRemoteDesktop(int count, bool pointerShown)
     {
         const QString rd = kMutter + QStringLiteral(".RemoteDesktop");
         const QString sc = kMutter + QStringLiteral(".ScreenCast");
@@ -467,12 +483,13 @@ private:
                 .arg(connectors.size())
                 .arg(count);
         for (const QString &connector : connectors) {
-            // Without the pointer's arrow.
-            const QDBusMessage recorded = Call(
-                cast.arguments().value(0).value<QDBusObjectPath>().path(),
-                sc + QStringLiteral(".Session"), QStringLiteral("RecordMonitor"),
-                {connector, QVariantMap{{QStringLiteral("cursor-mode"), QVariant::fromValue(0U)}}},
-                sc);
+            // Without the pointer's arrow (cursor mode 0), or with it drawn in (1).
+            const QDBusMessage recorded =
+                Call(cast.arguments().value(0).value<QDBusObjectPath>().path(),
+                     sc + QStringLiteral(".Session"), QStringLiteral("RecordMonitor"),
+                     {connector, QVariantMap{{QStringLiteral("cursor-mode"),
+                                              QVariant::fromValue(pointerShown ? 1U : 0U)}}},
+                     sc);
             if (recorded.type() != QDBusMessage::ReplyMessage)
                 return QStringLiteral("RecordMonitor: ") + recorded.errorMessage();
             streams_ << recorded.arguments().value(0).value<QDBusObjectPath>().path();

@@ -5,6 +5,7 @@
 // on the window's last column and pans the view as the outer edges do; a decisive push goes
 // through to the other output; back on the window, the edge holds again.
 #include "kwindriver.h"
+#include "mutterdriver.h"
 #include "screenshots.h"
 #include "swaydriver.h"
 
@@ -47,7 +48,8 @@ public:
     // Moves the keyboard focus away from the window (`away`) or back to it.
     virtual bool Focus(bool away) = 0;
     virtual QProcess &Program() = 0;
-
+    // A tool that can be asked for only once the desktop runs, if missing.
+    virtual QString MissingOnceStarted() { return {}; }
     // Moves the pointer as a device does, one event each `kEventMs`.
     bool Push(int events, QPoint d)
     {
@@ -146,6 +148,69 @@ private:
     KwinDriver k_;
     std::unique_ptr<QProcess> app_;
 };
+// GNOME's compositor with two monitors. Its screencast draws the pointer in (the test's only
+// view of where the pointer is); a screenshot takes about a tenth of a second.
+class MutterDesktop : public Desktop {
+public:
+    QString Start() override
+    {
+        const QString error = m_.Start({1280, 800}, 1, 2, true);
+        // Absolute positions are on the left monitor.
+        m_.UseMonitor(0);
+        if (const QByteArray log = qgetenv("QUILLMERE_E2E_PROTOCOL_LOG"); !log.isEmpty())
+            m_.LogProgramProtocol(QString::fromLocal8Bit(log));
+        return error;
+    }
+    bool StartProgram() override
+    {
+        app_ = std::make_unique<QProcess>();
+        if (!m_.StartProgram(*app_))
+            return false;
+        empty_ = m_.ShotOf(1);
+        return !empty_.isNull();
+    }
+    void Stop() override
+    {
+        if (app_)
+            m_.StopProgram(*app_);
+        app_.reset();
+        m_.Stop();
+    }
+    QImage Shot() override { return m_.ShotOf(0); }
+    bool MoveTo(QPoint p) override { return m_.MoveTo(p); }
+    bool MoveBy(QPoint d) override { return m_.MoveBy(d); }
+    std::optional<bool> OnSecondOutput() override
+    {
+        // As on sway: a pointer held on the last column shows a few columns of its arrow here.
+        const QImage s = m_.ShotOf(1);
+        if (s.isNull() || s.size() != empty_.size())
+            return std::nullopt;
+        return Differences(empty_, s, kBeyondCursor) > 0;
+    }
+    // mutter's pointer images at scale 1 are 24 px a side, placed by their hot spot (the
+    // program's hand has it near the middle).
+    QList<QRect> CursorAreas(QPoint p) const override
+    {
+        return {QRect(p - QPoint(24, 24), QSize(48, 48))};
+    }
+    bool Esc() override
+    {
+        return m_.Key(MutterDriver::kEscape, true) && m_.Key(MutterDriver::kEscape, false);
+    }
+    bool Focus(bool) override { return false; }
+    QProcess &Program() override { return *app_; }
+    QString MissingOnceStarted() override
+    {
+        return m_.HasPipeWireSource()
+                   ? QString()
+                   : QStringLiteral("GStreamer's pipewiresrc (gstreamer1.0-pipewire)");
+    }
+
+private:
+    MutterDriver m_;
+    std::unique_ptr<QProcess> app_;
+    QImage empty_;
+};
 } // namespace
 
 class TestE2EWlPressureEdge : public QObject {
@@ -165,6 +230,13 @@ private slots:
         QTest::newRow("sway") << QStringLiteral("sway");
     }
     void inactiveWindowHoldsNothing();
+    // mutter's confinement is not where the window is: the program gives it up.
+    void displacedHoldIsGivenUp_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::newRow("mutter") << QStringLiteral("mutter");
+    }
+    void displacedHoldIsGivenUp();
 
 private:
     static void Desktops()
@@ -211,19 +283,25 @@ private:
 void TestE2EWlPressureEdge::init()
 {
     QFETCH(QString, desktop);
-    const QString missing =
-        desktop == QLatin1String("sway") ? SwayDriver::Missing() : KwinDriver::Missing();
+    const QString missing = desktop == QLatin1String("sway")   ? SwayDriver::Missing()
+                            : desktop == QLatin1String("kwin") ? KwinDriver::Missing()
+                                                               : MutterDriver::Missing();
     E2E_REQUIRE_TOOL(missing.isEmpty(),
                      QStringLiteral("%1 is missing; this test needs sway, wayvnc, grim, "
-                                    "kwin_wayland, dbus-daemon, setpriv (as root) and qt6-wayland")
+                                    "kwin_wayland, mutter, pipewire, wireplumber, gst-launch-1.0, "
+                                    "dbus-daemon, setpriv (as root) and qt6-wayland")
                          .arg(missing));
     QVERIFY2(QFileInfo(QStringLiteral(QUILLMERE_PATH)).isExecutable(), QUILLMERE_PATH);
     if (desktop == QLatin1String("sway"))
         desktop_ = std::make_unique<SwayDesktop>();
-    else
+    else if (desktop == QLatin1String("kwin"))
         desktop_ = std::make_unique<KwinDesktop>();
+    else
+        desktop_ = std::make_unique<MutterDesktop>();
     const QString error = desktop_->Start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString lacking = desktop_->MissingOnceStarted();
+    E2E_REQUIRE_TOOL(lacking.isEmpty(), lacking + QStringLiteral(" is missing"));
     QVERIFY(desktop_->StartProgram());
     // The window has the pointer and the keyboard: the compositor may now grant the hold.
     QVERIFY(desktop_->MoveTo(kRest));
@@ -308,6 +386,54 @@ void TestE2EWlPressureEdge::inactiveWindowHoldsNothing()
     crossed = desktop_->OnSecondOutput();
     QVERIFY2(crossed.has_value(), "cannot tell where the pointer is");
     QVERIFY2(!*crossed, "the edge did not hold once the window was active again");
+}
+
+void TestE2EWlPressureEdge::displacedHoldIsGivenUp()
+{
+    // mutter 43 confines the pointer to a rectangle of the window's size displaced down and
+    // right by some 20-130 pixels, another amount each start, and goes on sending the
+    // window motion past its last column while the pointer shows on the other monitor. A push
+    // that stops there crosses, and the view must not pan for a pointer that is not on it.
+    const QImage before = desktop_->Shot();
+    QVERIFY(!before.isNull());
+    QVERIFY(desktop_->MoveTo(kApproach));
+    QVERIFY(desktop_->Push(20, {kStep, 0}));
+    // A second: a pointer the program took for held would pan some 40 steps in it.
+    QTest::qWait(1000);
+    const std::optional<bool> crossed = desktop_->OnSecondOutput();
+    QVERIFY2(crossed.has_value(), "cannot tell where the pointer is");
+    QVERIFY2(*crossed, "mutter held the pointer on the window: its confinement is where the window "
+                       "is now, and the program could keep it");
+    const QImage after = desktop_->Shot();
+    QVERIFY(!after.isNull());
+    // The crossing itself may pan a few steps (1-4 measured): the motion onto the last column
+    // reads as held short there until the next one, off the window, gives the hold up, and
+    // mutter's leave follows that. Up to 8 steps (0.2 s of panning) pass.
+    const QList<QRect> pointer = desktop_->CursorAreas(kRest) + desktop_->CursorAreas(kApproach);
+    int steps = 0;
+    if (Differences(before, after, kViewport, pointer + QList<QRect>{kMiniMap}) > 0) {
+        const std::optional<QPoint> shift = FindPan(before, after, {-1, 0}, pointer);
+        QVERIFY2(shift, "the view changed, not by whole pan steps to the right");
+        steps = -shift->x() / kEdgeStep;
+    }
+    QVERIFY2(steps <= 8, qPrintable(QStringLiteral("the view panned %1 steps with the pointer on "
+                                                   "the other monitor")
+                                        .arg(steps)));
+
+    // Back on the window, no hold keeps the pointer from the top edge: there it pans (after
+    // the bottom edge moved the view away from its top bound).
+    QVERIFY(desktop_->MoveTo(kBottomApproach));
+    QVERIFY(desktop_->Push(20, {0, kStep}));
+    const std::optional<Steps> down = StepsOver(1000, {0, 1}, {640, 799});
+    QVERIFY2(down && down->all > 0, "the bottom edge did not pan");
+    QVERIFY(desktop_->MoveTo({640, 79}));
+    QVERIFY(desktop_->Push(20, {0, -kStep}));
+    const std::optional<Steps> up = StepsOver(1000, {0, -1}, {640, 0});
+    QVERIFY2(up, "the view did not pan in whole steps at the top edge");
+    QVERIFY2(up->all > 0, "the pointer was kept from the top edge");
+
+    QVERIFY(desktop_->Esc());
+    E2E_VERIFY_ENDS_ON_ESC(desktop_->Program());
 }
 
 QTEST_GUILESS_MAIN(TestE2EWlPressureEdge)

@@ -301,7 +301,7 @@ private:
         if (confined_ || broken_ || !pointer_ || edges_.empty() || waitBack_)
             return;
         wl_surface *surface = Surface();
-        if (!surface)
+        if (!surface || surface == misplaced_)
             return;
         confined_ =
             wl_proxy_marshal_flags(constraints_, kConfinePointer, &kConfinedPointerInterface,
@@ -396,6 +396,23 @@ private:
         if (!onWindow_)
             return;
         pos_ = {x, y};
+        // A confinement to the window never lets the pointer off it. GNOME's compositor
+        // (mutter 43) confines to a rectangle of the window's size displaced down and right by
+        // some tens of pixels, another amount each start, and goes on sending the window
+        // motion past its edge while the pointer shows on the other output. Such a hold holds
+        // nothing where the window ends and keeps the pointer short of the opposite edges;
+        // asked for again it comes back the same, so it is given up for this surface and the
+        // edge lets the pointer pass, as where no confinement is granted.
+        if (confined_ && active_ && (x < 0 || y < 0 || x >= rect_.width() || y >= rect_.height())) {
+            misplaced_ = confinedSurface_;
+            Unconfine();
+            if (atEdge_ >= 0)
+                push_.Left();
+            atEdge_ = -1;
+            waitBack_ = false;
+            wl_display_flush(display_);
+            return;
+        }
         Track();
     }
     // Which held edge the pointer is on: each arrival at one is a new push, and moving off it
@@ -483,8 +500,9 @@ private:
     wl_proxy *relative_ = nullptr;
     wl_proxy *confined_ = nullptr;
     wl_surface *confinedSurface_ = nullptr;
-    wl_surface *surface_ = nullptr; // the window's, while it can hold
-    bool active_ = false;           // the compositor holds the pointer now
+    wl_surface *surface_ = nullptr;   // the window's, while it can hold
+    wl_surface *misplaced_ = nullptr; // the compositor confined the pointer off this surface
+    bool active_ = false;             // the compositor holds the pointer now
     bool onWindow_ = false;
     bool waitBack_ = false; // a push went through; held again once the pointer is back
     bool broken_ = false;
