@@ -231,12 +231,12 @@ private slots:
     }
     void inactiveWindowHoldsNothing();
     // mutter's confinement is not where the window is: the program gives it up.
-    void displacedHoldIsGivenUp_data()
+    void displacedHoldIsNotUsed_data()
     {
         QTest::addColumn<QString>("desktop");
         QTest::newRow("mutter") << QStringLiteral("mutter");
     }
-    void displacedHoldIsGivenUp();
+    void displacedHoldIsNotUsed();
 
 private:
     static void Desktops()
@@ -388,15 +388,32 @@ void TestE2EWlPressureEdge::inactiveWindowHoldsNothing()
     QVERIFY2(!*crossed, "the edge did not hold once the window was active again");
 }
 
-void TestE2EWlPressureEdge::displacedHoldIsGivenUp()
+void TestE2EWlPressureEdge::displacedHoldIsNotUsed()
 {
     // mutter 43 confines the pointer to a rectangle of the window's size displaced down and
-    // right by some 20-130 pixels, another amount each start, and goes on sending the
-    // window motion past its last column while the pointer shows on the other monitor. A push
-    // that stops there crosses, and the view must not pan for a pointer that is not on it.
+    // right by some 20-130 pixels, another amount each start: from the first start on, no
+    // hold may keep the pointer from the top edge, where the view pans (after the bottom edge
+    // moved the view away from its top bound).
+    QVERIFY(desktop_->MoveTo(kBottomApproach));
+    QVERIFY(desktop_->Push(20, {0, kStep}));
+    const std::optional<Steps> down = StepsOver(1000, {0, 1}, {640, 799});
+    QVERIFY2(down && down->all > 0, "the bottom edge did not pan");
+    QVERIFY(desktop_->MoveTo({640, 79}));
+    QVERIFY(desktop_->Push(20, {0, -kStep}));
+    const std::optional<Steps> up = StepsOver(1000, {0, -1}, {640, 0});
+    QVERIFY2(up, "the view did not pan in whole steps at the top edge");
+    QVERIFY2(up->all > 0, "the pointer was kept from the top edge");
+
+    // So the shared edge lets the pointer pass there: a push that stops at it crosses, and
+    // the view must not pan for a pointer that is not on the window. (Held displaced, mutter
+    // goes on sending the window motion past its last column while the pointer shows on the
+    // other monitor, and the view would pan some 40 steps a second.)
+    // Off the top edge first, and the view at rest, before the shot the crossing is
+    // measured from.
+    QVERIFY(desktop_->MoveTo(kApproach));
+    QTest::qWait(300);
     const QImage before = desktop_->Shot();
     QVERIFY(!before.isNull());
-    QVERIFY(desktop_->MoveTo(kApproach));
     QVERIFY(desktop_->Push(20, {kStep, 0}));
     // A second: a pointer the program took for held would pan some 40 steps in it.
     QTest::qWait(1000);
@@ -406,9 +423,8 @@ void TestE2EWlPressureEdge::displacedHoldIsGivenUp()
                        "is now, and the program could keep it");
     const QImage after = desktop_->Shot();
     QVERIFY(!after.isNull());
-    // The crossing itself may pan a few steps (1-4 measured): the motion onto the last column
-    // reads as held short there until the next one, off the window, gives the hold up, and
-    // mutter's leave follows that. Up to 8 steps (0.2 s of panning) pass.
+    // The crossing itself may pan a few steps: the pointer passes the edge's strip on its way.
+    // Up to 8 steps (0.2 s of panning) pass.
     const QList<QRect> pointer = desktop_->CursorAreas(kRest) + desktop_->CursorAreas(kApproach);
     int steps = 0;
     if (Differences(before, after, kViewport, pointer + QList<QRect>{kMiniMap}) > 0) {
@@ -419,18 +435,6 @@ void TestE2EWlPressureEdge::displacedHoldIsGivenUp()
     QVERIFY2(steps <= 8, qPrintable(QStringLiteral("the view panned %1 steps with the pointer on "
                                                    "the other monitor")
                                         .arg(steps)));
-
-    // Back on the window, no hold keeps the pointer from the top edge: there it pans (after
-    // the bottom edge moved the view away from its top bound).
-    QVERIFY(desktop_->MoveTo(kBottomApproach));
-    QVERIFY(desktop_->Push(20, {0, kStep}));
-    const std::optional<Steps> down = StepsOver(1000, {0, 1}, {640, 799});
-    QVERIFY2(down && down->all > 0, "the bottom edge did not pan");
-    QVERIFY(desktop_->MoveTo({640, 79}));
-    QVERIFY(desktop_->Push(20, {0, -kStep}));
-    const std::optional<Steps> up = StepsOver(1000, {0, -1}, {640, 0});
-    QVERIFY2(up, "the view did not pan in whole steps at the top edge");
-    QVERIFY2(up->all > 0, "the pointer was kept from the top edge");
 
     QVERIFY(desktop_->Esc());
     E2E_VERIFY_ENDS_ON_ESC(desktop_->Program());

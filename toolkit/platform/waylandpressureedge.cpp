@@ -93,6 +93,8 @@ struct Globals {
     uint32_t relative = 0;
     uint32_t seat = 0;
     uint32_t seatVersion = 0;
+    // GNOME's compositor (the one that offers GTK's shell protocol).
+    bool gnome = false;
 };
 
 void Global(void *data, wl_registry *, uint32_t name, const char *interface, uint32_t version)
@@ -105,6 +107,8 @@ void Global(void *data, wl_registry *, uint32_t name, const char *interface, uin
         globals->constraints = name;
     else if (std::strcmp(interface, kRelativeManagerInterface.name) == 0)
         globals->relative = name;
+    else if (std::strcmp(interface, "gtk_shell1") == 0)
+        globals->gnome = true;
 }
 
 void GlobalRemoved(void *, wl_registry *, uint32_t) {}
@@ -396,13 +400,13 @@ private:
         if (!onWindow_)
             return;
         pos_ = {x, y};
-        // A confinement to the window never lets the pointer off it. GNOME's compositor
-        // (mutter 43) confines to a rectangle of the window's size displaced down and right by
-        // some tens of pixels, another amount each start, and goes on sending the window
-        // motion past its edge while the pointer shows on the other output. Such a hold holds
-        // nothing where the window ends and keeps the pointer short of the opposite edges;
-        // asked for again it comes back the same, so it is given up for this surface and the
-        // edge lets the pointer pass, as where no confinement is granted.
+        // A confinement to the window never lets the pointer off it. One that does is
+        // misplaced, as GNOME's compositor (mutter 43, never asked now) places it: displaced
+        // down and right by some tens of pixels, it goes on sending the window motion past its
+        // edge while the pointer shows on the other output. Such a hold holds nothing where the
+        // window ends and keeps the pointer short of the opposite edges; asked for again it
+        // comes back the same, so it is given up for this surface and the edge lets the
+        // pointer pass, as where no confinement is granted.
         if (confined_ && active_ && (x < 0 || y < 0 || x >= rect_.width() || y >= rect_.height())) {
             misplaced_ = confinedSurface_;
             Unconfine();
@@ -534,7 +538,13 @@ bool WaylandPressureEdge::Attach(QWindow *window)
     wl_proxy *constraints = nullptr;
     wl_proxy *relative = nullptr;
     wl_proxy *seat = nullptr;
-    if (listed && globals.constraints != 0 && globals.relative != 0 && globals.seat != 0) {
+    // mutter 43 grants the confinement but places it displaced down and right of the window
+    // by up to some 130 pixels, another amount each start: until the pointer first goes past
+    // the window it would be kept from the window's top and left edges, where the view pans.
+    // There the edge lets the pointer pass, as where no confinement is offered. (A compositor
+    // that confines soundly and also offers GTK's shell loses only the hold, never panning.)
+    if (listed && !globals.gnome && globals.constraints != 0 && globals.relative != 0
+        && globals.seat != 0) {
         constraints = static_cast<wl_proxy *>(
             wl_registry_bind(registry, globals.constraints, &kPointerConstraintsInterface, 1));
         relative = static_cast<wl_proxy *>(
