@@ -261,10 +261,16 @@ void TestWinePressureEdge::inactiveWindowHoldsNothing()
 void TestWinePressureEdge::escLeavesNoClip()
 {
     QVERIFY(app_);
-    // Held first: the clip is there when Esc comes.
-    QVERIFY(MoveTo(kApproach));
-    QTest::qWait(200);
-    QVERIFY(Push(18, kStep));
+    // Held first: the clip is there when Esc comes. The click that ended the last case gives
+    // the program its activation back when Wine has handled it, which on a loaded machine
+    // took longer than half a second: each look is a push that stops short of the threshold.
+    QElapsedTimer t;
+    t.start();
+    do {
+        QVERIFY(MoveTo(kApproach));
+        QTest::qWait(200);
+        QVERIFY(Push(18, kStep));
+    } while (Pointer() != kLastColumn && t.elapsed() < 10000);
     QCOMPARE(Pointer(), kLastColumn);
     QVERIFY(Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
     QVERIFY2(app_->waitForFinished(60000), "Esc did not end the program");
