@@ -398,11 +398,20 @@ void TestE2EWlPressureEdge::displacedHoldIsNotUsed()
     QVERIFY(desktop_->Push(20, {0, kStep}));
     const std::optional<Steps> down = StepsOver(1000, {0, 1}, {640, 799});
     QVERIFY2(down && down->all > 0, "the bottom edge did not pan");
+    // The view may reach its top bound in a step shorter than the others, so the top edge's
+    // pan is seen as any change of the view, not counted in steps.
     QVERIFY(desktop_->MoveTo({640, 79}));
+    QTest::qWait(300);
+    const QImage beforeUp = desktop_->Shot();
+    QVERIFY(!beforeUp.isNull());
     QVERIFY(desktop_->Push(20, {0, -kStep}));
-    const std::optional<Steps> up = StepsOver(1000, {0, -1}, {640, 0});
-    QVERIFY2(up, "the view did not pan in whole steps at the top edge");
-    QVERIFY2(up->all > 0, "the pointer was kept from the top edge");
+    QTest::qWait(500);
+    const QImage afterUp = desktop_->Shot();
+    QVERIFY(!afterUp.isNull());
+    const QList<QRect> pointerUp =
+        desktop_->CursorAreas({640, 79}) + desktop_->CursorAreas({640, 0}) + QList<QRect>{kMiniMap};
+    QVERIFY2(Differences(beforeUp, afterUp, kViewport, pointerUp) > 0,
+             "the pointer was kept from the top edge");
 
     // So the shared edge lets the pointer pass there: a push that stops at it crosses, and
     // the view must not pan for a pointer that is not on the window. (Held displaced, mutter
