@@ -157,5 +157,5 @@ chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
     nice cmake --build /build -j"$(nproc)"
     ccache --show-stats | grep -E "^  (Hits|Misses)" | head -n 2 || true
     bash /src/scripts/ctest.sh --test-dir /build --no-tests=error --output-on-failure \
-      -E "^(tst_e2e_kwin|tst_e2e_mutter|tst_e2e_orca|tst_e2e_wayland|packaging_.*)\$"
+      -E "^(tst_e2e_kwin|tst_e2e_mutter|tst_e2e_orca|tst_e2e_wayland|tst_e2e_wlpressureedge|packaging_.*)\$"
   '
